@@ -1,0 +1,43 @@
+// Inside the platform: frame pacing as arithmetic over clock readings, so that
+// tests walk it frame by frame without waiting. flip.cpp and display.cpp feed
+// them the real millisecond clock.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Decides, from timed swaps with vertical sync, whether the display keeps
+// `hertz`: three swaps in a row that each take 1000 / hertz ms (whole
+// milliseconds) give or take 1. A swap outside that window starts the count again.
+class RateProbe {
+ public:
+  explicit RateProbe(int hertz);
+  bool Add(std::int64_t swap_ms);  // true once three in a row have kept the rate
+  bool kept() const { return run_ >= 3; }
+ private:
+  std::int64_t period_ms_;
+  int run_ = 0;
+};
+
+// The millisecond-clock schedule. A count of thousandths starts at 0 and the
+// schedule at `start_ms`; each frame adds 1000 to the count and is due
+// count / hertz ms (whole) after the start. A wait of more than 0 and less
+// than 1000 ms is slept; otherwise the count restarts from the elapsed time,
+// so a late frame is not made up by shorter ones.
+class FrameSchedule {
+ public:
+  FrameSchedule(int hertz, std::int64_t start_ms);
+  // The milliseconds to sleep before presenting a frame at `now_ms` (0: none).
+  std::int64_t Next(std::int64_t now_ms);
+ private:
+  int hertz_;
+  std::int64_t start_ms_;
+  std::int64_t count_ = 0;
+};
+
+// The millisecond clock (monotonic) and a sleep of whole milliseconds.
+std::int64_t MilliSecs();
+void SleepMs(std::int64_t ms);
+
+}  // namespace platform
