@@ -1,0 +1,154 @@
+// The display on GLFW (X11): the OpenGL driver, the fullscreen window and its
+// display mode, the pointer, the swap-rate measurement, and EndGraphics, the
+// one way back to the desktop mode that every end of the program reaches.
+#include <GLFW/glfw3.h>
+
+#include <string>
+
+#include "platform/display_internal.h"
+#include "platform/platform.h"
+#include "platform/program.h"
+
+class TGraphicsDriver {
+ public:
+  int default_flags = 0;
+};
+
+class TGraphics {};
+
+namespace platform {
+
+Display& CurrentDisplay() {
+  static Display display;
+  return display;
+}
+
+}  // namespace platform
+
+namespace {
+
+using platform::CurrentDisplay;
+using platform::Display;
+
+const char kModeRefused[] = "GLGraphicsDriver failed to set display mode";
+
+TGraphicsDriver* current_driver = nullptr;
+bool glfw_up = false;
+std::string glfw_error;  // GLFW's description of its latest error
+
+void OnGlfwError(int, const char* description) { glfw_error = description ? description : ""; }
+
+// The refresh rate to ask of GLFW for width x height on `monitor`: `hertz`
+// where the monitor lists that mode, its own rate where it lists the size at
+// another rate, nothing where it lacks the size.
+bool ChooseRefresh(GLFWmonitor* monitor, int width, int height, int hertz, int* refresh) {
+  int count = 0;
+  const GLFWvidmode* modes = monitor ? glfwGetVideoModes(monitor, &count) : nullptr;
+  bool size_offered = false;
+  for (int i = 0; i < count; ++i) {
+    if (modes[i].width != width || modes[i].height != height) continue;
+    if (modes[i].refreshRate == hertz) {
+      *refresh = hertz;
+      return true;
+    }
+    size_offered = true;
+  }
+  *refresh = GLFW_DONT_CARE;
+  return size_offered;
+}
+
+// Whether the mode in force on the display's monitor has the display's size.
+bool ModeInForce(const Display& d) {
+  GLFWmonitor* monitor = glfwGetWindowMonitor(d.window);
+  const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+  return mode && mode->width == d.width && mode->height == d.height;
+}
+
+// Losing or gaining the focus clears every held key; gaining it needs the
+// display's mode in force (GLFW sets it again as the window is restored), else
+// KeyDown raises the error once the events are handled.
+void OnFocus(GLFWwindow*, int focused) {
+  Display& d = CurrentDisplay();
+  d.keys.Clear();
+  if (focused && !ModeInForce(d)) d.mode_refused = true;
+}
+
+// Swap with vertical sync for at most a second and time each swap: three in a
+// row at the rate asked decide vertical-sync pacing, else the millisecond clock.
+void MeasureRate(Display& d, int hertz) {
+  platform::SetSwapInterval(1);
+  platform::RateProbe probe(hertz);
+  const std::int64_t start = platform::MilliSecs();
+  while (platform::MilliSecs() - start < 1000) {
+    const std::int64_t before = platform::MilliSecs();
+    glfwSwapBuffers(d.window);
+    if (probe.Add(platform::MilliSecs() - before)) break;
+  }
+  d.vsync = probe.kept();
+  if (!d.vsync) d.schedule.emplace(hertz, platform::MilliSecs());
+}
+
+}  // namespace
+
+TGraphicsDriver* GLGraphicsDriver() {
+  static TGraphicsDriver driver;
+  return &driver;
+}
+
+void SetGraphicsDriver(TGraphicsDriver* driver, int flags) {
+  current_driver = driver;
+  if (driver) driver->default_flags = flags;
+}
+
+TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) {
+  static TGraphics graphics;
+  if (current_driver) flags |= current_driver->default_flags;
+
+  platform::AtEnd(EndGraphics);
+  glfwSetErrorCallback(OnGlfwError);
+  if (!glfwInit()) RuntimeError("GLGraphicsDriver failed to open the display", glfw_error);
+  glfw_up = true;
+
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  int refresh = GLFW_DONT_CARE;
+  if (!ChooseRefresh(monitor, width, height, hertz, &refresh)) RuntimeError(kModeRefused);
+
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_RED_BITS, 8);
+  glfwWindowHint(GLFW_GREEN_BITS, 8);
+  glfwWindowHint(GLFW_BLUE_BITS, 8);
+  glfwWindowHint(GLFW_ALPHA_BITS, 8);
+  glfwWindowHint(GLFW_DEPTH_BITS, (flags & GRAPHICS_DEPTHBUFFER) ? 24 : 0);
+  glfwWindowHint(GLFW_DOUBLEBUFFER, (flags & GRAPHICS_BACKBUFFER) ? GLFW_TRUE : GLFW_FALSE);
+  glfwWindowHint(GLFW_REFRESH_RATE, refresh);
+  glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_TRUE);
+
+  Display& d = CurrentDisplay();
+  d.width = width;
+  d.height = height;
+  d.window = glfwCreateWindow(width, height, "cubefield2", monitor, nullptr);
+  if (!d.window) RuntimeError("GLGraphicsDriver failed to open the display", glfw_error);
+  glfwMakeContextCurrent(d.window);
+  if (!ModeInForce(d)) RuntimeError(kModeRefused);
+
+  glfwSetInputMode(d.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
+  glfwSetCursorPos(d.window, width / 2.0, height / 2.0);
+  glfwSetWindowFocusCallback(d.window, OnFocus);
+  glfwSetKeyCallback(d.window, platform::OnKeyEvent);
+
+  MeasureRate(d, hertz);
+  return &graphics;
+}
+
+void EndGraphics() {
+  Display& d = CurrentDisplay();
+  if (d.window) {
+    glfwSetKeyCallback(d.window, nullptr);
+    glfwSetWindowFocusCallback(d.window, nullptr);
+    glfwDestroyWindow(d.window);
+  }
+  d = Display{};
+  // Terminating restores the desktop mode of every monitor GLFW changed.
+  if (glfw_up) glfwTerminate();
+  glfw_up = false;
+}

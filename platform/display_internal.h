@@ -1,0 +1,54 @@
+// Inside the platform: the state that display.cpp, keys.cpp and flip.cpp share
+// (the open window, the pacing path) and the held-key logic, kept apart from
+// GLFW's callbacks so that tests can drive it directly.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+
+#include "platform/pacing.h"
+
+struct GLFWwindow;
+
+namespace platform {
+
+// Held state of every key, by GLFW key code, fed with GLFW's key actions.
+class KeyState {
+ public:
+  static constexpr int kKeys = 512;  // above GLFW_KEY_LAST
+  void OnKey(int glfw_key, int action);  // press sets, release clears, repeat nothing
+  void Clear();                          // focus lost or gained: nothing held
+  bool Held(int glfw_key) const;
+ private:
+  bool held_[kKeys] = {};
+};
+
+// The GLFW key code for one of our key codes (KEY_ESCAPE is 27; the printable
+// keys share their codes with GLFW's).
+int GlfwKeyFor(int key);
+
+// The open display, if any.
+struct Display {
+  GLFWwindow* window = nullptr;
+  int width = 0;
+  int height = 0;
+  bool vsync = false;        // the measurement found the rate kept
+  std::optional<FrameSchedule> schedule;  // the millisecond-clock path
+  int interval = -1;         // the swap interval last set (-1: not yet)
+  bool mode_refused = false; // the window gained the focus without width x height
+  KeyState keys;
+};
+Display& CurrentDisplay();
+
+// Set the swap interval when it differs from the one in force.
+void SetSwapInterval(int interval);
+
+// GLFW's key callback: feeds the display's KeyState.
+void OnKeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods);
+
+// Set by the SIGINT and SIGTERM handlers that the entry installs; KeyDown ends
+// the program through EndProgram once it is set.
+extern volatile std::sig_atomic_t end_requested;
+
+}  // namespace platform
