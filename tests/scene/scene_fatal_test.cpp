@@ -1,0 +1,51 @@
+// A texture file that cannot be loaded ends start-up with the real fatal error,
+// after the field is built and the textures before it are made.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/program.h"
+#include "scene/cubefield2.h"
+#include "tests/glrecord/glrecord.h"
+#include "tests/scene/platform_standins.h"
+
+namespace {
+
+// Runs as an end handler: what start-up had done when the error came.
+void ReportState() {
+  const auto& calls = glrecord::Calls();
+  int key_polls = 0;
+  for (const auto& c : calls) key_polls += c.name == "KeyDown";
+  std::fprintf(stderr, "boxes %zu, tid1 %d, tid2 %d, key polls %d, last %s\n",
+               list1 ? list1->Count() : 0, tid1, tid2, key_polls,
+               calls.empty() ? "-" : calls.back().name.c_str());
+}
+
+TEST(SceneFatalDeathTest, MissingSphereTextureEndsStartUpAfterTheFieldAndTheBoxTexture) {
+  EXPECT_EXIT(
+      {
+        standins::Reset();
+        standins::FailToLoad("texture2.png");
+        platform::AtEnd(ReportState);
+        cubefield2();
+      },
+      ::testing::ExitedWithCode(1),
+      "Attempt to access field or method of Null object\n"
+      "(.|\n)*boxes 814, tid1 7, tid2 0, key polls 0, last GLTexFromPixmap\n");
+}
+
+TEST(SceneFatalDeathTest, MissingBoxTextureEndsStartUpBeforeEitherTexture) {
+  EXPECT_EXIT(
+      {
+        standins::Reset();
+        standins::FailToLoad("texture.png");
+        platform::AtEnd(ReportState);
+        cubefield2();
+      },
+      ::testing::ExitedWithCode(1),
+      "Attempt to access field or method of Null object\n"
+      "(.|\n)*boxes 814, tid1 0, tid2 0, key polls 0, last GLTexFromPixmap\n");
+}
+
+}  // namespace
