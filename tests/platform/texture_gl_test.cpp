@@ -1,0 +1,176 @@
+// GLTexFromPixmap against real Mesa: the power-of-two size, the halving while
+// the proxy refuses, every mipmap level, the top row at t = 0, the caller's
+// binding and unpack state left alone and no texture parameter set.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/texture_internal.h"
+#include "tests/support/gl_window.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class TextureTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { window_ = new testgl::Window(64, 64); }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  static testgl::Window* window_;
+};
+testgl::Window* TextureTest::window_ = nullptr;
+
+TPixmap Uniform(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  TPixmap p{width, height, {}};
+  for (int i = 0; i < width * height; ++i) p.pixels.insert(p.pixels.end(), {r, g, b, 255});
+  return p;
+}
+
+// Every row a different colour, so a flipped or shifted upload shows.
+TPixmap Striped(int width, int height) {
+  TPixmap p{width, height, {}};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      p.pixels.insert(p.pixels.end(), {std::uint8_t(40 * y + 10), std::uint8_t(x * 30), 7, 255});
+  return p;
+}
+
+std::pair<int, int> LevelSize(GLuint name, int level) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+  return {w, h};
+}
+
+Bytes LevelPixels(GLuint name, int level) {
+  const auto [w, h] = LevelSize(name, level);
+  Bytes out(std::size_t(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  return out;
+}
+
+TEST_F(TextureTest, NonPowerOfTwoIsStretchedWithEveryLevelDownToOneByOne) {
+  const TPixmap p = Uniform(300, 200, 90, 160, 30);
+  const GLuint name = GLTexFromPixmap(&p, 1);
+  ASSERT_NE(name, 0u);
+  EXPECT_TRUE(glIsTexture(name));
+  glBindTexture(GL_TEXTURE_2D, name);
+  GLint format = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  EXPECT_EQ(format, GL_RGBA8);
+
+  const std::vector<std::pair<int, int>> want = {{512, 256}, {256, 128}, {128, 64}, {64, 32}, {32, 16},
+                                                 {16, 8},    {8, 4},     {4, 2},    {2, 1},   {1, 1}};
+  for (int level = 0; level < int(want.size()); ++level) {
+    EXPECT_EQ(LevelSize(name, level), want[level]) << "level " << level;
+    // A one-colour image stays that colour at every level.
+    const Bytes pixels = LevelPixels(name, level);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+      ASSERT_EQ(Bytes(&pixels[i], &pixels[i] + 4), (Bytes{90, 160, 30, 255})) << "level " << level;
+  }
+  EXPECT_EQ(LevelSize(name, int(want.size())), std::make_pair(0, 0));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(TextureTest, FirstRowAtTZeroAndEachLevelHalvesThePrevious) {
+  const TPixmap p = Striped(4, 4);
+  const GLuint name = GLTexFromPixmap(&p, 1);
+  const Bytes level0 = LevelPixels(name, 0);
+  EXPECT_EQ(level0, p.pixels);  // memory row 0, t = 0, is the pixmap's first row
+  EXPECT_EQ(Bytes(level0.begin(), level0.begin() + 16), Bytes(p.pixels.begin(), p.pixels.begin() + 16));
+
+  // Two rows, red over blue: each smaller level is their average.
+  TPixmap two = Uniform(8, 2, 200, 0, 0);
+  for (std::size_t i = 8 * 4; i < two.pixels.size(); i += 4) two.pixels[i] = 0, two.pixels[i + 2] = 100;
+  const GLuint blended = GLTexFromPixmap(&two, 1);
+  EXPECT_EQ(LevelSize(blended, 1), std::make_pair(4, 1));
+  EXPECT_EQ(LevelSize(blended, 3), std::make_pair(1, 1));
+  for (int level = 1; level <= 3; ++level) {
+    const Bytes pixels = LevelPixels(blended, level);
+    EXPECT_EQ(Bytes(pixels.begin(), pixels.begin() + 4), (Bytes{100, 0, 50, 255})) << "level " << level;
+  }
+}
+
+TEST_F(TextureTest, WithoutMipmapOnlyLevelZero) {
+  const TPixmap p = Striped(4, 2);
+  const GLuint name = GLTexFromPixmap(&p, 0);
+  EXPECT_EQ(LevelSize(name, 0), std::make_pair(4, 2));
+  EXPECT_EQ(LevelSize(name, 1), std::make_pair(0, 0));
+}
+
+TEST_F(TextureTest, SidesAreHalvedWhileTheProxyRefuses) {
+  GLint max = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+  ASSERT_GT(max, 0);
+  EXPECT_TRUE(platform::ProxyAccepts(max, 1));
+  EXPECT_FALSE(platform::ProxyAccepts(2 * max, 1));
+
+  // One pixel wider than the largest texture: its power of two is refused, half of it is taken.
+  const TPixmap p = Uniform(max + 1, 1, 1, 2, 3);
+  const GLuint name = GLTexFromPixmap(&p, 1);
+  EXPECT_EQ(LevelSize(name, 0), std::make_pair(max, 1));
+  EXPECT_EQ(LevelSize(name, 1), std::make_pair(max / 2, 1));
+  const Bytes level0 = LevelPixels(name, 0);
+  EXPECT_EQ(Bytes(level0.end() - 4, level0.end()), (Bytes{1, 2, 3, 255}));
+}
+
+TEST_F(TextureTest, CallersStateIsLeftAsItWas) {
+  GLuint mine = 0;
+  glGenTextures(1, &mine);
+  glBindTexture(GL_TEXTURE_2D, mine);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+
+  const TPixmap p = Striped(4, 2);
+  const TPixmap odd = Striped(3, 5);  // stretched through the same unpack state
+  const GLuint name = GLTexFromPixmap(&p, 1);
+  const GLuint stretched = GLTexFromPixmap(&odd, 1);
+
+  GLint binding = 0, row_length = 0, alignment = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &binding);
+  glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(GLuint(binding), mine);
+  EXPECT_EQ(row_length, 7);
+  EXPECT_EQ(alignment, 8);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+  EXPECT_NE(name, mine);
+  EXPECT_NE(stretched, name);
+  // Uploaded with tight rows despite the caller's row length.
+  EXPECT_EQ(LevelPixels(name, 0), p.pixels);
+  EXPECT_EQ(LevelSize(stretched, 0), std::make_pair(4, 8));
+  // The stretch is GLU's, as it comes out under OpenGL's initial pixel state.
+  Bytes want(4 * 8 * 4);
+  gluScaleImage(GL_RGBA, 3, 5, GL_UNSIGNED_BYTE, odd.pixels.data(), 4, 8, GL_UNSIGNED_BYTE, want.data());
+  EXPECT_EQ(LevelPixels(stretched, 0), want);
+
+  // No texture parameter was set: OpenGL's defaults stand.
+  for (GLuint t : {name, stretched}) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    GLint min = 0, mag = 0, wrap_s = 0, wrap_t = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrap_s);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrap_t);
+    EXPECT_EQ(min, GL_NEAREST_MIPMAP_LINEAR);
+    EXPECT_EQ(mag, GL_LINEAR);
+    EXPECT_EQ(wrap_s, GL_REPEAT);
+    EXPECT_EQ(wrap_t, GL_REPEAT);
+  }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
