@@ -27,7 +27,7 @@ class Test2 : public Object {
   static constexpr std::int32_t MATERIALS = 1;
 
   // The class's display list; 1281 (GL_INVALID_VALUE) while it has none.
-  static inline std::int32_t display_list = 1281;
+  static constinit inline std::int32_t display_list = 1281;
 
   static Test2* Create();               // a new sphere at the origin; no GL call
   static std::int32_t CreateDisplayList();  // 1 when Geometry was compiled, else 0

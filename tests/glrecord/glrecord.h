@@ -18,7 +18,7 @@ struct Call {
 };
 
 const std::vector<Call>& Calls();
-void Clear();
+void Clear();  // empty the log; the glGenLists answer keeps counting
 
 // Append a call made by a stand-in outside libGL (Flip, GLTexFromPixmap, ...).
 void Record(std::string name, std::vector<std::uint64_t> args = {});
