@@ -2,8 +2,9 @@
 // accepts, uploaded as GL_RGBA8 with its mipmap levels. The caller's binding
 // and unpack state are left as they were; no texture parameter is set.
 #include <GL/gl.h>
-#include <GL/glu.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,16 +20,52 @@ int NextPowerOfTwo(int n) {
   return p;
 }
 
-// `pixels` (width x height RGBA) stretched to to_width x to_height.
-std::vector<std::uint8_t> Stretch(const std::uint8_t* pixels, int width, int height, int to_width,
-                                  int to_height) {
-  std::vector<std::uint8_t> out(std::size_t(to_width) * to_height * 4);
-  gluScaleImage(GL_RGBA, width, height, GL_UNSIGNED_BYTE, pixels, to_width, to_height,
-                GL_UNSIGNED_BYTE, out.data());
-  return out;
+// One source pixel's share of one destination texel along an axis.
+struct Tap {
+  int index;            // source pixel
+  std::uint64_t weight; // overlap length
+};
+
+// For each of `to` destination texels, the source pixels (of `from`) it covers.
+// Lengths are in units of 1/(from * to) of the side, so every overlap is a
+// whole number: source pixel i spans [i * to, (i + 1) * to), destination texel
+// d spans [d * from, (d + 1) * from), and each texel's weights sum to `from`.
+std::vector<std::vector<Tap>> Taps(int from, int to) {
+  std::vector<std::vector<Tap>> taps(static_cast<std::size_t>(to));
+  for (int d = 0; d < to; ++d) {
+    const std::int64_t lo = std::int64_t(d) * from, hi = lo + from;
+    for (std::int64_t i = lo / to; i < from && i * to < hi; ++i) {
+      const std::int64_t overlap = std::min(hi, (i + 1) * to) - std::max(lo, i * to);
+      taps[std::size_t(d)].push_back({int(i), std::uint64_t(overlap)});
+    }
+  }
+  return taps;
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> Stretch(const std::uint8_t* pixels, int width, int height, int to_width,
+                                  int to_height) {
+  const auto columns = Taps(width, to_width), rows = Taps(height, to_height);
+  const std::uint64_t total = std::uint64_t(width) * std::uint64_t(height);
+  std::vector<std::uint8_t> out(std::size_t(to_width) * to_height * 4);
+  std::uint8_t* texel = out.data();
+  for (const auto& row : rows) {
+    for (const auto& column : columns) {
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (const Tap& y : row) {
+        for (const Tap& x : column) {
+          const std::uint8_t* p = pixels + (std::size_t(y.index) * width + x.index) * 4;
+          const std::uint64_t w = y.weight * x.weight;
+          for (int c = 0; c < 4; ++c) sum[c] += w * p[c];
+        }
+      }
+      // The weights sum to width * height: divide, rounding halves up.
+      for (int c = 0; c < 4; ++c) *texel++ = std::uint8_t((sum[c] + total / 2) / total);
+    }
+  }
+  return out;
+}
 
 bool ProxyAccepts(int width, int height) {
   glTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -56,7 +93,7 @@ int GLTexFromPixmap(const TPixmap* pixmap, int mipmap) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_binding);
   glGetIntegerv(GL_UNPACK_ROW_LENGTH, &old_row_length);
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &old_alignment);
-  // Rows are tightly packed RGBA, read by gluScaleImage and glTexImage2D alike.
+  // Rows are tightly packed RGBA.
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 

@@ -1,8 +1,11 @@
 // Inside the platform: the texture size search of GLTexFromPixmap, with the
-// "does OpenGL accept this size?" check passed in so tests can refuse any size.
+// "does OpenGL accept this size?" check passed in so tests can refuse any size,
+// and the stretch that makes level 0 and each smaller mipmap level.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -18,5 +21,12 @@ bool ProxyAccepts(int width, int height);
 // (a side of 1 stays 1) while `accepted` refuses them. Ends the program with
 // "Unable to calculate tex size" when even 1 x 1 is refused.
 TexSize TexSizeFor(int width, int height, const std::function<bool(int, int)>& accepted);
+
+// `pixels` (width x height RGBA, rows top to bottom) stretched to
+// to_width x to_height by an area-weighted box filter: each texel, channel by
+// channel, is the mean of the source area it covers, rounded to nearest. Halving
+// gives the mean of each 2 x 2 (2 x 1, 1 x 2) block; equal sizes give a copy.
+std::vector<std::uint8_t> Stretch(const std::uint8_t* pixels, int width, int height, int to_width,
+                                  int to_height);
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstdint>
 #include <utility>
@@ -61,7 +60,12 @@ Bytes LevelPixels(GLuint name, int level) {
 }
 
 TEST_F(TextureTest, NonPowerOfTwoIsStretchedWithEveryLevelDownToOneByOne) {
-  const TPixmap p = Uniform(300, 200, 90, 160, 30);
+  // No two neighbours alike, so any other filter or a shifted level shows.
+  TPixmap p{300, 200, {}};
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x)
+      p.pixels.insert(p.pixels.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * y),
+                                       std::uint8_t(255 - (x + y) % 64)});
   const GLuint name = GLTexFromPixmap(&p, 1);
   ASSERT_NE(name, 0u);
   EXPECT_TRUE(glIsTexture(name));
@@ -72,12 +76,14 @@ TEST_F(TextureTest, NonPowerOfTwoIsStretchedWithEveryLevelDownToOneByOne) {
 
   const std::vector<std::pair<int, int>> want = {{512, 256}, {256, 128}, {128, 64}, {64, 32}, {32, 16},
                                                  {16, 8},    {8, 4},     {4, 2},    {2, 1},   {1, 1}};
+  // Level 0 is the pixmap stretched, each further level the one before it halved.
+  Bytes expected = platform::Stretch(p.pixels.data(), 300, 200, 512, 256);
   for (int level = 0; level < int(want.size()); ++level) {
     EXPECT_EQ(LevelSize(name, level), want[level]) << "level " << level;
-    // A one-colour image stays that colour at every level.
-    const Bytes pixels = LevelPixels(name, level);
-    for (std::size_t i = 0; i < pixels.size(); i += 4)
-      ASSERT_EQ(Bytes(&pixels[i], &pixels[i] + 4), (Bytes{90, 160, 30, 255})) << "level " << level;
+    EXPECT_EQ(LevelPixels(name, level), expected) << "level " << level;
+    if (level + 1 < int(want.size()))
+      expected = platform::Stretch(expected.data(), want[level].first, want[level].second,
+                                   want[level + 1].first, want[level + 1].second);
   }
   EXPECT_EQ(LevelSize(name, int(want.size())), std::make_pair(0, 0));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -152,9 +158,12 @@ TEST_F(TextureTest, CallersStateIsLeftAsItWas) {
   // Uploaded with tight rows despite the caller's row length.
   EXPECT_EQ(LevelPixels(name, 0), p.pixels);
   EXPECT_EQ(LevelSize(stretched, 0), std::make_pair(4, 8));
-  // The stretch is GLU's, as it comes out under OpenGL's initial pixel state.
-  Bytes want(4 * 8 * 4);
-  gluScaleImage(GL_RGBA, 3, 5, GL_UNSIGNED_BYTE, odd.pixels.data(), 4, 8, GL_UNSIGNED_BYTE, want.data());
+  // Stretched whatever the caller's unpack state: red by row, green by column, never mixed.
+  const int red[8] = {10, 26, 50, 82, 98, 130, 154, 170}, green[4] = {0, 20, 40, 60};
+  Bytes want;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 4; ++x)
+      want.insert(want.end(), {std::uint8_t(red[y]), std::uint8_t(green[x]), 7, 255});
   EXPECT_EQ(LevelPixels(stretched, 0), want);
 
   // No texture parameter was set: OpenGL's defaults stand.
