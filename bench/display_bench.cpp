@@ -1,0 +1,69 @@
+// Display's own CPU cost: the scene and the models on the null GL library, the
+// presentation and textures stood in for. Times a whole frame (with the cost
+// per box as a counter), the sphere's immediate-mode stream alone, and the
+// box loop alone.
+#include <benchmark/benchmark.h>
+
+#include "scene/cubefield2.h"
+
+namespace {
+
+// The module body's set-up, once: the list, the sphere, then Init.
+void SetUpScene() {
+  static bool done = false;
+  if (done) return;
+  list1 = new TList;
+  light = Test2::Create();
+  Init();
+  done = true;
+}
+
+// Seconds per box of the benchmark's time, shown in ns.
+benchmark::Counter PerBox(const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(state.iterations()) * list1->Count(),
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One whole frame: clear, orbit, light, sphere, 814 boxes, Flip (a no-op here).
+void BM_Display(benchmark::State& state) {
+  SetUpScene();
+  for (auto _ : state) Display();
+  state.counters["boxes"] = static_cast<double>(list1->Count());
+  state.counters["per_box"] = PerBox(state);
+}
+BENCHMARK(BM_Display);
+
+// The sphere's 120 triangles in immediate mode: 360 vertices, three calls each.
+void BM_SphereGeometry(benchmark::State& state) {
+  SetUpScene();
+  for (auto _ : state) Test2::Geometry();
+  state.counters["gl_calls"] = 2 + 5 + 360 * 3;
+}
+BENCHMARK(BM_SphereGeometry);
+
+// Display's box loop on its own, statement for statement: tumble, bob, draw.
+void BM_BoxLoop(benchmark::State& state) {
+  SetUpScene();
+  float phase = 0.0f;
+  for (auto _ : state) {
+    float a = phase;
+    TListEnum boxes = list1->ObjectEnumerator();
+    while (boxes.HasNext()) {
+      Test* box = dynamic_cast<Test*>(boxes.NextObject());
+      if (!box) continue;
+      box->rot_x += 0.01f;
+      box->rot_y += 0.02f;
+      box->rot_z += 0.01f;
+      box->y = static_cast<float>(-120.0 + 80.0 * SinDeg(a));
+      box->Render(tid1);
+      a += 0.5f;
+    }
+    phase += 1.0f;
+  }
+  state.counters["per_box"] = PerBox(state);
+}
+BENCHMARK(BM_BoxLoop);
+
+}  // namespace
+
+BENCHMARK_MAIN();
