@@ -41,29 +41,6 @@ void BM_SphereGeometry(benchmark::State& state) {
 }
 BENCHMARK(BM_SphereGeometry);
 
-// Display's box loop on its own, statement for statement: tumble, bob, draw.
-void BM_BoxLoop(benchmark::State& state) {
-  SetUpScene();
-  float phase = 0.0f;
-  for (auto _ : state) {
-    float a = phase;
-    TListEnum boxes = list1->ObjectEnumerator();
-    while (boxes.HasNext()) {
-      Test* box = dynamic_cast<Test*>(boxes.NextObject());
-      if (!box) continue;
-      box->rot_x += 0.01f;
-      box->rot_y += 0.02f;
-      box->rot_z += 0.01f;
-      box->y = static_cast<float>(-120.0 + 80.0 * SinDeg(a));
-      box->Render(tid1);
-      a += 0.5f;
-    }
-    phase += 1.0f;
-  }
-  state.counters["per_box"] = PerBox(state);
-}
-BENCHMARK(BM_BoxLoop);
-
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -27,7 +27,6 @@ echo "== 1. Display's own CPU cost (null GL), median of 5"
 display_ns=$(awk '$1 == "BM_Display_median" {print $2}' "$out/display")
 per_box_ns=$(awk '$1 == "BM_Display_median" {for (i = 1; i <= NF; ++i) if ($i ~ /^per_box=/) {sub(/per_box=/, "", $i); sub(/ns$/, "", $i); printf "%.1f", $i}}' "$out/display")
 sphere_ns=$(awk '$1 == "BM_SphereGeometry_median" {print $2}' "$out/display")
-boxes_ns=$(awk '$1 == "BM_BoxLoop_median" {print $2}' "$out/display")
 
 echo "== 2. the whole frame on llvmpipe, 800 x 600, pacing off"
 xvfb "$bin/frame_bench" 600 | tee "$out/frame"
@@ -68,7 +67,6 @@ printf '%-58s %s\n' \
   "Display CPU per frame, null GL (median)" "$(awk -v n="$display_ns" 'BEGIN {printf "%.1f us", n / 1000}')" \
   "  per box" "$per_box_ns ns" \
   "  Test2::Geometry (sphere, immediate mode)" "$(awk -v n="$sphere_ns" 'BEGIN {printf "%.2f us", n / 1000}')" \
-  "  box loop (814 boxes)" "$(awk -v n="$boxes_ns" 'BEGIN {printf "%.1f us", n / 1000}')" \
   "frame on llvmpipe 800x600, pacing off: mean / median / p95" "$frame_mean / $frame_median / $frame_p95 ms" \
   "  share outside the GL driver (Display CPU / frame)" "$share %" \
   "  the same by perf (main thread's samples in own code)" "${perf_share:-n/a} %" \
