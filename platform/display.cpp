@@ -135,6 +135,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
   glfwSetCursorPos(d.window, width / 2.0, height / 2.0);
   glfwSetWindowFocusCallback(d.window, OnFocus);
   glfwSetKeyCallback(d.window, platform::OnKeyEvent);
+  platform::KeepXErrorHandler();
 
   MeasureRate(d, hertz);
   return &graphics;
@@ -143,6 +144,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
 void EndGraphics() {
   Display& d = CurrentDisplay();
   if (d.window) {
+    platform::KeepXErrorHandler();  // the window may be gone already
     glfwSetKeyCallback(d.window, nullptr);
     glfwSetWindowFocusCallback(d.window, nullptr);
     glfwDestroyWindow(d.window);

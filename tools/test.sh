@@ -41,6 +41,7 @@ step() {
   fi
 }
 step fuzz bash tools/fuzz.sh 20000
+step asan bash tools/asan.sh
 
 echo "tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
