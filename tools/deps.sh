@@ -9,7 +9,7 @@ packages=(
   libglfw3-dev libglew-dev libpng-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xdotool openbox
-  x11-xserver-utils x11-utils x11-apps libx11-dev libxrandr-dev
+  x11-xserver-utils x11-utils libx11-dev libxrandr-dev
   clang libclang-rt-14-dev
 )
 
@@ -19,7 +19,7 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+line="apt-get update && apt-get install -y ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
   echo "deps.sh: these packages are missing: ${missing[*]}" >&2
   echo "deps.sh: as root, run:  $line" >&2
@@ -28,4 +28,4 @@ fi
 echo "deps.sh: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null
