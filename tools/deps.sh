@@ -8,8 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libglfw3-dev libglew-dev libpng-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
-  xvfb xserver-xorg-core xserver-xorg-video-dummy xdotool openbox
-  x11-xserver-utils x11-utils libx11-dev libxrandr-dev
+  xvfb xserver-xorg-core xserver-xorg-video-dummy xdotool openbox wmctrl
+  x11-xserver-utils x11-utils libx11-dev
   clang libclang-rt-14-dev
 )
 

@@ -5,7 +5,7 @@
 #                 working directory, the pacing path; a real Escape ends it, exit 0
 #   sigterm       SIGTERM ends it through the end handlers, exit 0
 #   sigint        the same for SIGINT
-#   wmclose       800x600 Xvfb with openbox: the window manager's close (Alt+F4)
+#   wmclose       800x600 Xvfb with openbox: the window manager's close
 #                 ends it through the end handlers, exit 0
 #   nomode        1024x768 Xvfb (no 800x600 mode): the mode error, exit 1
 #   nodisplay     no DISPLAY, or one with no server: a clear error, exit 1
@@ -112,8 +112,8 @@ case $case in
     done
     start_probe
     wait_line ready 30
-    xdotool search --name '^cubefield2$' windowactivate --sync
-    xdotool key alt+F4
+    # The window manager's close (_NET_CLOSE_WINDOW): it sends WM_DELETE_WINDOW.
+    for ((i = 0; i < 100; ++i)); do wmctrl -F -c cubefield2 && break; sleep 0.1; done
     wait_exit 30
     expect_rc 0
     expect_closed ;;

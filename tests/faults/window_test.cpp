@@ -127,8 +127,8 @@ TEST_P(EndFromOutside, RestoresTheDesktopModeAndExitsWith0) {
     case End::kSigint: demo_->process().Signal(SIGINT); break;
     case End::kSigterm: demo_->process().Signal(SIGTERM); break;
     case End::kCloseByWindowManager:
-      // openbox's own binding: it asks the window to close (WM_DELETE_WINDOW).
-      e2e::Run({"xdotool", "key", "alt+F4"}, display_);
+      // Asked of openbox (_NET_CLOSE_WINDOW), which sends WM_DELETE_WINDOW.
+      e2e::Run({"wmctrl", "-i", "-c", window}, display_);
       break;
   }
   ExpectCleanEnd();
