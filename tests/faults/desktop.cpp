@@ -31,17 +31,25 @@ Desktop::Desktop(const std::string& config) : server_(e2e::XServer::Xorg(config)
       },
       20s, 50ms);
   if (!managed) throw std::runtime_error("openbox did not start:\n" + openbox_->Stderr());
-  other_ = std::make_unique<e2e::Process>(
-      std::vector<std::string>{"xmessage", "-geometry", "200x80+20+20", "the other window"}, d);
-  WaitUntil(
-      [&] {
-        // xmessage sets no _NET_WM_PID; it is the only one of its class here.
-        std::string out = Run({"xdotool", "search", "--onlyvisible", "--class", "xmessage"}, d).out;
-        other_window_ = out.substr(0, out.find('\n'));
-        return !other_window_.empty() || !other_->Running();
-      },
-      20s, 20ms);
-  if (other_window_.empty()) throw std::runtime_error("xmessage did not map its window");
+  // On a loaded machine xmessage now and then ends before it maps its window:
+  // start it again, a few times at most.
+  for (int attempt = 0; attempt < 3 && other_window_.empty(); ++attempt) {
+    other_ = std::make_unique<e2e::Process>(
+        std::vector<std::string>{"xmessage", "-geometry", "200x80+20+20", "the other window"}, d);
+    WaitUntil(
+        [&] {
+          // xmessage sets no _NET_WM_PID; it is the only one of its class here.
+          std::string out =
+              Run({"xdotool", "search", "--onlyvisible", "--class", "xmessage"}, d).out;
+          other_window_ = out.substr(0, out.find('\n'));
+          return !other_window_.empty() || !other_->Running();
+        },
+        20s, 20ms);
+  }
+  if (other_window_.empty())
+    throw std::runtime_error(std::string("xmessage did not map its window (") +
+                             (other_->Running() ? "still running" : "ended") + "):\n" +
+                             other_->Stderr());
 }
 
 bool Desktop::WaitForActive(const std::string& window, Clock::duration timeout) {
