@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/corpus/ramp.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -83,15 +85,7 @@ std::vector<Bytes> RgbaRows(int width, int height, const Bytes& pixels) {
   return rows;
 }
 
-// An RGBA image in which every pixel differs from every other.
-Bytes Ramp(int width, int height) {
-  Bytes pixels;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      pixels.insert(pixels.end(), {std::uint8_t(30 * x + 1), std::uint8_t(40 * y + 2),
-                                   std::uint8_t(7 * x + 13 * y), std::uint8_t(255 - 10 * (x + y))});
-  return pixels;
-}
+using corpus::Ramp;
 
 // ---- chunk-level edits ----------------------------------------------------
 

@@ -15,6 +15,8 @@
 
 #include "platform/platform.h"
 
+#include "tests/corpus/ramp.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -26,15 +28,7 @@ struct Case {
   Bytes rgba;    // expected pixels, rows top to bottom
 };
 
-// The RGBA pattern that make_corpus paints: every pixel different.
-Bytes Ramp(int width, int height) {
-  Bytes pixels;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      pixels.insert(pixels.end(), {std::uint8_t(30 * x + 1), std::uint8_t(40 * y + 2),
-                                   std::uint8_t(7 * x + 13 * y), std::uint8_t(255 - 10 * (x + y))});
-  return pixels;
-}
+using corpus::Ramp;
 
 Bytes Grey(std::initializer_list<std::uint8_t> values) {
   Bytes pixels;
