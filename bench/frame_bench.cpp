@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "platform/program_internal.h"
 #include "scene/cubefield2.h"
 
 namespace {
@@ -38,7 +39,7 @@ void Flip(int) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::atoi(argv[1]) : 300;
   const int warmup = 30;
-  bench::ChangeToExecutableFolder();
+  platform::ChangeToExecutableFolder();
 
   if (!glfwInit()) {
     std::fprintf(stderr, "frame_bench: no display\n");

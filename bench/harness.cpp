@@ -1,13 +1,10 @@
-// Clock, statistics and working directory for the benchmark harnesses.
+// Clock and statistics for the benchmark harnesses.
 #include "bench/harness.h"
 
-#include <limits.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace bench {
 
@@ -31,15 +28,6 @@ Summary Summarise(std::vector<double> values) {
   s.median = values[values.size() / 2];
   s.p95 = values[std::min(values.size() - 1, values.size() * 95 / 100)];
   return s;
-}
-
-void ChangeToExecutableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return;
-  path[n] = '\0';
-  if (char* slash = std::strrchr(path, '/')) *slash = '\0';
-  [[maybe_unused]] const int entered = chdir(path);
 }
 
 }  // namespace bench

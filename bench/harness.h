@@ -1,5 +1,5 @@
-// What the benchmark harnesses share: their own clock, summary statistics of a
-// series of timings, and the working directory beside their textures.
+// What the benchmark harnesses share: their own clock and summary statistics
+// of a series of timings.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +16,5 @@ struct Summary {
   double mean = 0, sd = 0, min = 0, median = 0, p95 = 0, max = 0;
 };
 Summary Summarise(std::vector<double> values);
-
-// The folder that holds the executable becomes the working directory, as the
-// program's own entry does, so that "texture.png" and "texture2.png" are found.
-void ChangeToExecutableFolder();
 
 }  // namespace bench

@@ -14,12 +14,13 @@
 
 #include "bench/harness.h"
 #include "platform/display_internal.h"
+#include "platform/program_internal.h"
 #include "scene/cubefield2.h"
 
 int main(int argc, char** argv) {
   const bool scene = !(argc > 1 && std::strcmp(argv[1], "empty") == 0);
   const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
-  bench::ChangeToExecutableFolder();
+  platform::ChangeToExecutableFolder();
 
   list1 = new TList;
   light = Test2::Create();
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     early += gap < 15.0;
   }
   const bench::Summary s = bench::Summarise(gaps);
-  std::printf("pacing %s  frame %s\n", platform::CurrentDisplay().vsync ? "vsync" : "clock",
+  std::printf("pacing %s  frame %s\n", platform::CurrentGraphics().vsync ? "vsync" : "clock",
               scene ? "scene" : "empty");
   std::printf("presented %zu due %.0f in %.1f s\n", frames, seconds * 60, seconds);
   std::printf("interval_ms mean %.3f  sd %.3f  min %.3f  median %.3f  p95 %.3f  max %.3f\n", s.mean,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/harness.h"
+#include "platform/program_internal.h"
 #include "scene/cubefield2.h"
 
 // The wrapped calls: the link sends the program's calls to __wrap_NAME, and
@@ -57,7 +58,7 @@ const char* const kPhaseNames[kPhases] = {
 [[noreturn]] void RunChild(double start_ms) {
   double t[kPhases] = {};
   const double main_ms = bench::NowMs();
-  bench::ChangeToExecutableFolder();
+  platform::ChangeToExecutableFolder();
 
   list1 = new TList;
   light = Test2::Create();

@@ -7,30 +7,26 @@
 
 #include "platform/display_internal.h"
 #include "platform/platform.h"
-#include "platform/program.h"
+#include "platform/program_internal.h"
 
 class TGraphicsDriver {
  public:
   int default_flags = 0;
 };
 
-class TGraphics {};
-
 namespace platform {
 
-Display& CurrentDisplay() {
-  static Display display;
-  return display;
+TGraphics& CurrentGraphics() {
+  static TGraphics graphics;
+  return graphics;
 }
 
 }  // namespace platform
 
 namespace {
 
-using platform::CurrentDisplay;
-using platform::Display;
-
-const char kModeRefused[] = "GLGraphicsDriver failed to set display mode";
+using platform::CurrentGraphics;
+using platform::kModeRefused;
 
 TGraphicsDriver* current_driver = nullptr;
 bool glfw_up = false;
@@ -58,7 +54,7 @@ bool ChooseRefresh(GLFWmonitor* monitor, int width, int height, int hertz, int* 
 }
 
 // Whether the mode in force on the display's monitor has the display's size.
-bool ModeInForce(const Display& d) {
+bool ModeInForce(const TGraphics& d) {
   GLFWmonitor* monitor = glfwGetWindowMonitor(d.window);
   const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
   return mode && mode->width == d.width && mode->height == d.height;
@@ -68,14 +64,14 @@ bool ModeInForce(const Display& d) {
 // display's mode in force (GLFW sets it again as the window is restored), else
 // KeyDown raises the error once the events are handled.
 void OnFocus(GLFWwindow*, int focused) {
-  Display& d = CurrentDisplay();
+  TGraphics& d = CurrentGraphics();
   d.keys.Clear();
   if (focused && !ModeInForce(d)) d.mode_refused = true;
 }
 
 // Swap with vertical sync for at most a second and time each swap: three in a
 // row at the rate asked decide vertical-sync pacing, else the millisecond clock.
-void MeasureRate(Display& d, int hertz) {
+void MeasureRate(TGraphics& d, int hertz) {
   platform::SetSwapInterval(1);
   platform::RateProbe probe(hertz);
   const std::int64_t start = platform::MilliSecs();
@@ -101,7 +97,6 @@ void SetGraphicsDriver(TGraphicsDriver* driver, int flags) {
 }
 
 TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) {
-  static TGraphics graphics;
   if (current_driver) flags |= current_driver->default_flags;
 
   platform::AtEnd(EndGraphics);
@@ -123,7 +118,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
   glfwWindowHint(GLFW_REFRESH_RATE, refresh);
   glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_TRUE);
 
-  Display& d = CurrentDisplay();
+  TGraphics& d = CurrentGraphics();
   d.width = width;
   d.height = height;
   d.window = glfwCreateWindow(width, height, "cubefield2", monitor, nullptr);
@@ -138,18 +133,18 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
   platform::KeepXErrorHandler();
 
   MeasureRate(d, hertz);
-  return &graphics;
+  return &d;
 }
 
 void EndGraphics() {
-  Display& d = CurrentDisplay();
+  TGraphics& d = CurrentGraphics();
   if (d.window) {
     platform::KeepXErrorHandler();  // the window may be gone already
     glfwSetKeyCallback(d.window, nullptr);
     glfwSetWindowFocusCallback(d.window, nullptr);
     glfwDestroyWindow(d.window);
   }
-  d = Display{};
+  d = TGraphics{};
   // Terminating restores the desktop mode of every monitor GLFW changed.
   if (glfw_up) glfwTerminate();
   glfw_up = false;

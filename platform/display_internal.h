@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/pacing.h"
+#include "platform/pacing_internal.h"
 
 struct GLFWwindow;
 
@@ -28,18 +28,28 @@ class KeyState {
 // keys share their codes with GLFW's).
 int GlfwKeyFor(int key);
 
-// The open display, if any.
-struct Display {
+// The fatal error when the display mode is refused, at start or on return.
+inline constexpr char kModeRefused[] = "GLGraphicsDriver failed to set display mode";
+
+}  // namespace platform
+
+// The open display that Graphics returns: the fullscreen window and its pacing
+// state. Between runs of Graphics and EndGraphics there is one, CurrentGraphics().
+class TGraphics {
+ public:
   GLFWwindow* window = nullptr;
   int width = 0;
   int height = 0;
   bool vsync = false;        // the measurement found the rate kept
-  std::optional<FrameSchedule> schedule;  // the millisecond-clock path
+  std::optional<platform::FrameSchedule> schedule;  // the millisecond-clock path
   int interval = -1;         // the swap interval last set (-1: not yet)
   bool mode_refused = false; // the window gained the focus without width x height
-  KeyState keys;
+  platform::KeyState keys;
 };
-Display& CurrentDisplay();
+
+namespace platform {
+
+TGraphics& CurrentGraphics();
 
 // Set the swap interval when it differs from the one in force.
 void SetSwapInterval(int interval);

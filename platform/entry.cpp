@@ -2,28 +2,14 @@
 // SIGINT and SIGTERM become a clean end (KeyDown sees the flag), the X server
 // going away becomes a fatal error, then the program's module body runs.
 #include <X11/Xlib.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "platform/display_internal.h"
 #include "platform/platform.h"
+#include "platform/program_internal.h"
 
 namespace {
-
-void ChangeToExecutableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return;
-  path[n] = '\0';
-  char* slash = std::strrchr(path, '/');
-  if (!slash) return;
-  slash[slash == path ? 1 : 0] = '\0';  // keep "/" for a program at the root
-  // A folder that cannot be entered leaves the texture files to fail with their own error.
-  [[maybe_unused]] const int entered = chdir(path);
-}
 
 void OnEndSignal(int) { platform::end_requested = 1; }
 
@@ -38,7 +24,7 @@ int OnXConnectionLost(Display*) {
 }  // namespace
 
 int main() {
-  ChangeToExecutableFolder();
+  platform::ChangeToExecutableFolder();
 
   struct sigaction action = {};
   action.sa_handler = OnEndSignal;

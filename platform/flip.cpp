@@ -8,7 +8,7 @@
 namespace platform {
 
 void SetSwapInterval(int interval) {
-  Display& d = CurrentDisplay();
+  TGraphics& d = CurrentGraphics();
   if (d.interval == interval) return;
   glfwSwapInterval(interval);
   d.interval = interval;
@@ -18,7 +18,7 @@ void SetSwapInterval(int interval) {
 
 // `sync` -1 paces as measured; 0 swaps at once, above 0 with vertical sync.
 void Flip(int sync) {
-  platform::Display& d = platform::CurrentDisplay();
+  TGraphics& d = platform::CurrentGraphics();
   if (!d.window) return;  // nothing to present
   if (sync < 0 && !d.vsync) {
     const std::int64_t wait = d.schedule->Next(platform::MilliSecs());

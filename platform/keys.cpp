@@ -35,7 +35,7 @@ int OnXError(::Display* x, XErrorEvent* error) {
 }  // namespace
 
 void KeepXErrorHandler() {
-  GLFWwindow* window = CurrentDisplay().window;
+  GLFWwindow* window = CurrentGraphics().window;
   if (window) {
     watched_window = glfwGetX11Window(window);
     watched_drawable = glfwGetGLXWindow(window);
@@ -61,18 +61,18 @@ bool KeyState::Held(int glfw_key) const {
 int GlfwKeyFor(int key) { return key == KEY_ESCAPE ? GLFW_KEY_ESCAPE : key; }
 
 void OnKeyEvent(GLFWwindow*, int key, int, int action, int) {
-  CurrentDisplay().keys.OnKey(key, action);
+  CurrentGraphics().keys.OnKey(key, action);
 }
 
 }  // namespace platform
 
 int KeyDown(int key) {
-  platform::Display& d = platform::CurrentDisplay();
+  TGraphics& d = platform::CurrentGraphics();
   if (d.window) {
     glfwPollEvents();
     platform::KeepXErrorHandler();  // GLFW puts Xlib's default back after its own requests
   }
-  if (d.mode_refused) RuntimeError("GLGraphicsDriver failed to set display mode");
+  if (d.mode_refused) RuntimeError(platform::kModeRefused);
   if (platform::end_requested || platform::window_destroyed ||
       (d.window && glfwWindowShouldClose(d.window)))
     EndProgram();

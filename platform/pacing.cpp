@@ -1,6 +1,6 @@
 // Frame pacing: the vertical-sync probe, the millisecond-clock schedule, and
 // the monotonic clock and sleep that feed them.
-#include "platform/pacing.h"
+#include "platform/pacing_internal.h"
 
 #include <cerrno>
 #include <ctime>

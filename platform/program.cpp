@@ -1,10 +1,14 @@
-// The end of the program: the end handlers, EndProgram and the fatal run-time
-// error. Every way out (EndProgram, RuntimeError, a return from main) runs each
+// The program around its module body: the working directory, the end
+// handlers, EndProgram and the fatal run-time error. Every way out (EndProgram, RuntimeError, a return from main) runs each
 // handler once, including when a handler itself ends the program.
-#include "platform/program.h"
+#include "platform/program_internal.h"
+
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -34,6 +38,18 @@ void RunAtExit() {
 }
 
 }  // namespace
+
+void ChangeToExecutableFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = '\0';
+  char* slash = std::strrchr(path, '/');
+  if (!slash) return;
+  slash[slash == path ? 1 : 0] = '\0';  // keep "/" for a program at the root
+  // A folder that cannot be entered leaves the texture files to fail with their own error.
+  [[maybe_unused]] const int entered = chdir(path);
+}
 
 void AtEnd(void (*handler)()) {
   auto& handlers = Handlers();

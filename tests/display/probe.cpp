@@ -19,7 +19,7 @@
 
 #include "platform/display_internal.h"
 #include "platform/platform.h"
-#include "platform/program.h"
+#include "platform/program_internal.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void Report() {
   for (double g : gaps) off += (g < 15.0 || g > 18.5);
   std::printf("frames %zu ms %.1f mean %.3f sd %.3f min %.3f max %.3f p99 %.3f off_grid %zu\n", n,
               total, mean, sd, lo, hi, p99, off);
-  std::printf("ended display_open %d\n", platform::CurrentDisplay().window ? 1 : 0);
+  std::printf("ended display_open %d\n", platform::CurrentGraphics().window ? 1 : 0);
   std::fflush(stdout);
 }
 
@@ -77,7 +77,7 @@ void cubefield2() {
   std::printf("viewport %d %d %d %d\n", viewport[0], viewport[1], viewport[2], viewport[3]);
   std::printf("depth_bits %d\ndoublebuffer %d\n", depth_bits, doublebuffer ? 1 : 0);
   std::printf("mode %dx%d@%d\n", mode->width, mode->height, mode->refreshRate);
-  std::printf("pacing %s\n", platform::CurrentDisplay().vsync ? "vsync" : "clock");
+  std::printf("pacing %s\n", platform::CurrentGraphics().vsync ? "vsync" : "clock");
   std::printf("cwd %s\nready\n", cwd);
   std::fflush(stdout);
 

@@ -8,7 +8,7 @@
 
 #include <pthread.h>
 
-#include "platform/pacing.h"
+#include "platform/pacing_internal.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/program.h"
+#include "platform/program_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/program.h"
+#include "platform/program_internal.h"
 #include "scene/cubefield2.h"
 #include "tests/glrecord/glrecord.h"
 #include "tests/scene/platform_standins.h"

@@ -1,7 +1,12 @@
-// Inside the platform: the end handlers that EndProgram and RuntimeError run.
+// Inside the platform: the working directory at start, and the end handlers
+// that EndProgram and RuntimeError run.
 #pragma once
 
 namespace platform {
+
+// Make the folder that holds the executable the working directory (left as it
+// is when that folder cannot be found or entered).
+void ChangeToExecutableFolder();
 
 // Register `handler` to run when the program ends through EndProgram or
 // RuntimeError (or returns from main). Handlers run once each, last registered
