@@ -8,6 +8,7 @@
 #include "platform/display_internal.h"
 #include "platform/platform.h"
 #include "platform/program_internal.h"
+#include "platform/x11_internal.h"
 
 class TGraphicsDriver {
  public:
@@ -60,13 +61,16 @@ bool ModeInForce(const TGraphics& d) {
   return mode && mode->width == d.width && mode->height == d.height;
 }
 
-// Losing or gaining the focus clears every held key; gaining it needs the
-// display's mode in force (GLFW sets it again as the window is restored), else
-// KeyDown raises the error once the events are handled.
-void OnFocus(GLFWwindow*, int focused) {
+// Losing or gaining the focus clears every held key.
+void OnFocus(GLFWwindow*, int) { CurrentGraphics().keys.Clear(); }
+
+// GLFW sets the display's mode again just before it reports the window
+// restored (the window manager marked it Normal), so the mode is judged here,
+// whatever order the window manager sends the state and the focus in; KeyDown
+// raises the error once the events are handled.
+void OnIconify(GLFWwindow*, int iconified) {
   TGraphics& d = CurrentGraphics();
-  d.keys.Clear();
-  if (focused && !ModeInForce(d)) d.mode_refused = true;
+  if (!iconified && !ModeInForce(d)) d.mode_refused = true;
 }
 
 // Swap with vertical sync for at most a second and time each swap: three in a
@@ -76,6 +80,7 @@ void MeasureRate(TGraphics& d, int hertz) {
   platform::RateProbe probe(hertz);
   const std::int64_t start = platform::MilliSecs();
   while (platform::MilliSecs() - start < 1000) {
+    platform::EndIfRequested();
     const std::int64_t before = platform::MilliSecs();
     glfwSwapBuffers(d.window);
     if (probe.Add(platform::MilliSecs() - before)) break;
@@ -100,6 +105,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
   if (current_driver) flags |= current_driver->default_flags;
 
   platform::AtEnd(EndGraphics);
+  platform::AwaitGuardian();  // the desktop's mode is recorded before it changes
   glfwSetErrorCallback(OnGlfwError);
   if (!glfwInit()) RuntimeError("GLGraphicsDriver failed to open the display", glfw_error);
   glfw_up = true;
@@ -129,6 +135,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
   glfwSetInputMode(d.window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
   glfwSetCursorPos(d.window, width / 2.0, height / 2.0);
   glfwSetWindowFocusCallback(d.window, OnFocus);
+  glfwSetWindowIconifyCallback(d.window, OnIconify);
   glfwSetKeyCallback(d.window, platform::OnKeyEvent);
   platform::KeepXErrorHandler();
 
@@ -142,6 +149,7 @@ void EndGraphics() {
     platform::KeepXErrorHandler();  // the window may be gone already
     glfwSetKeyCallback(d.window, nullptr);
     glfwSetWindowFocusCallback(d.window, nullptr);
+    glfwSetWindowIconifyCallback(d.window, nullptr);
     glfwDestroyWindow(d.window);
   }
   d = TGraphics{};

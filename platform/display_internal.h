@@ -3,7 +3,6 @@
 // GLFW's callbacks so that tests can drive it directly.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <optional>
 
@@ -56,15 +55,5 @@ void SetSwapInterval(int interval);
 
 // GLFW's key callback: feeds the display's KeyState.
 void OnKeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods);
-
-// Install the X error handler that turns an error on the display's window (it
-// was destroyed by another client) into an end at the next KeyDown. GLFW resets
-// the handler to Xlib's default, so this runs again after each of its calls
-// that may.
-void KeepXErrorHandler();
-
-// Set by the SIGINT and SIGTERM handlers that the entry installs; KeyDown ends
-// the program through EndProgram once it is set.
-extern volatile std::sig_atomic_t end_requested;
 
 }  // namespace platform

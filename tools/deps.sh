@@ -9,7 +9,7 @@ packages=(
   libglfw3-dev libglew-dev libpng-dev libglu1-mesa-dev libgl-dev libgl1-mesa-dri
   libgtest-dev libbenchmark-dev
   xvfb xserver-xorg-core xserver-xorg-video-dummy xdotool openbox wmctrl
-  x11-xserver-utils x11-utils libx11-dev
+  x11-xserver-utils x11-utils libx11-dev libxrandr-dev
   clang libclang-rt-14-dev
 )
 
