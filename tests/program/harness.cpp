@@ -39,6 +39,11 @@ bool HasLine(const std::string& text, const std::string& line) {
 
 namespace {
 
+void CopyFile(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::status(from).permissions());
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -96,7 +101,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
       from[i] = -1;
       if (streams.kinds[i] == Stream::kDeadPipe) from[i] = dead[i];
       if (streams.kinds[i] == Stream::kDefault) {
-        int flags = i == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+        int flags = i == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC | O_APPEND;
         from[i] = open(streams.files[i].c_str(), flags | O_CLOEXEC, 0644);
         if (from[i] < 0) _exit(127);
       }
@@ -178,11 +183,6 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
-}
-
-void CopyFile(const std::string& from, const std::string& to) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-  fs::permissions(to, fs::status(from).permissions());
 }
 
 // ---- X servers ---------------------------------------------------------------
@@ -427,6 +427,8 @@ int Image::Count(int x0, int y0, int x1, int y1,
   return n;
 }
 
+namespace {
+
 std::optional<Image> ReadPng(const std::string& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -442,6 +444,8 @@ std::optional<Image> ReadPng(const std::string& path) {
   }
   return image;
 }
+
+}  // namespace
 
 std::optional<Image> Screenshot(const std::string& display, int width, int height,
                                 const std::string& keep) {

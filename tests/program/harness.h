@@ -61,8 +61,6 @@ class TempDir {
   std::string path_;
 };
 
-void CopyFile(const std::string& from, const std::string& to);
-
 // The dummy-driver monitors, each with a 1024x768 desktop.
 enum class Monitor {
   k800x600At60,  // offers 800x600 at 60 Hz too
@@ -197,7 +195,6 @@ struct Image {
             const std::function<bool(const std::uint8_t*)>& test) const;
 };
 
-std::optional<Image> ReadPng(const std::string& path);
 // The top-left width x height of the screen, through the screenshot tool;
 // the PNG is kept at `keep` when given.
 std::optional<Image> Screenshot(const std::string& display, int width, int height,
@@ -257,7 +254,6 @@ class Desktop {
  public:
   Desktop();
   const std::string& display() const { return server_->display(); }
-  XServer& server() { return *server_; }
   const std::string& other_window() const { return other_window_; }
   // Until openbox says the focus is on `window`; false on timeout.
   bool WaitForActive(const std::string& window, Clock::duration timeout = 10s);
