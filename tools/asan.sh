@@ -24,22 +24,16 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target cubefield2
 
 work=$(mktemp -d /tmp/asan-run.XXXXXX)
-xvfb=
+. "$repo/tests/support/xvfb.sh"
 demo=
 cleanup() {
-  [ -n "${DISPLAY_NUM:-}" ] && DISPLAY=:$DISPLAY_NUM xdotool keyup Escape 2>/dev/null || true
+  [ -n "${XVFB_PID:-}" ] && xdotool keyup Escape 2>/dev/null || true
   [ -n "$demo" ] && kill -KILL "$demo" 2>/dev/null || true
-  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; } || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Xvfb picks a free display number itself, so parallel runs never collide.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
-xvfb=$!
-if ! read -r -t 30 DISPLAY_NUM <"$work/displayfd"; then echo "asan.sh: Xvfb did not start" >&2; exit 1; fi
-export DISPLAY=:$DISPLAY_NUM
+start_xvfb 800x600x24 || { echo "asan.sh: no X server" >&2; exit 1; }
 
 driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
 preload=

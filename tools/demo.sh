@@ -20,23 +20,17 @@ if [ -n "${DISPLAY:-}" ] && timeout 10 xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "demo.sh: no display reachable; running under Xvfb at 800x600"
-fifo=$(mktemp -u /tmp/demo-xvfb.XXXXXX)
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
-xvfb=$!
+. tests/support/xvfb.sh
 demo=
 cleanup() {
   local code=$?
   set +e
   [ -n "$demo" ] && kill -KILL "$demo" 2>/dev/null
-  kill "$xvfb" 2>/dev/null
-  wait "$xvfb" 2>/dev/null
-  rm -f "$fifo"
+  stop_xvfb
   exit "$code"
 }
 trap cleanup EXIT
-if ! read -r -t 20 num <"$fifo"; then echo "demo.sh: Xvfb did not start" >&2; exit 1; fi
-export DISPLAY=:$num
+start_xvfb 800x600x24 || { echo "demo.sh: no X server" >&2; exit 1; }
 
 build/cubefield2 &
 demo=$!

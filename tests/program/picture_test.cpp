@@ -1,130 +1,20 @@
-// The built program, end to end: display mode, Escape, signals, a missing
-// texture, the working directory and what the first seconds show on screen.
+// What the built program shows on an 800x600 Xvfb (no mode switch): the sphere
+// above and the field below in the first seconds, and the sphere on its orbit
+// as the frames advance.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <thread>
 
-#include "tests/e2e/harness.h"
+#include "tests/program/harness.h"
 
-namespace e2e {
+namespace program {
 namespace {
 
-const char kNullObject[] = "Attempt to access field or method of Null object";
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-bool EndedWithCode(const std::optional<Exit>& exit, int code) {
-  return exit && exit->exited && exit->code == code;
-}
-
-std::string Describe(const std::optional<Exit>& exit) {
-  return exit ? exit->Describe() : "hung, killed by the test";
-}
-
-// A server whose desktop is 1024x768 and which offers 800x600 at 60 Hz.
-class DummyXorg : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_ = XServer::Xorg(SourceDir() + "/xorg-dummy.conf");
-    display_ = server_->display();
-    ASSERT_EQ(OutputMode(display_), "1024x768") << server_->Log();
-  }
-  std::unique_ptr<XServer> server_;
-  std::string display_;
-};
-
-TEST_F(DummyXorg, ModeIs800x600WhileRunningAndDesktopAfterEscape) {
-  Demo demo(display_);
-  ASSERT_TRUE(demo.WaitForMode("800x600")) << demo.Report();
-  ASSERT_TRUE(demo.WaitForPicture()) << demo.Report();
-  EXPECT_EQ(OutputMode(display_), "800x600");
-  std::optional<Exit> exit = demo.EscapeAndWait();
-  EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo.Report();
-  EXPECT_EQ(OutputMode(display_), "1024x768");
-}
-
-// Pressed as soon as the window is up, during the rate measurement: the loop's
-// first test sees it, so the program ends before drawing a frame.
-TEST_F(DummyXorg, EscapeHeldBeforeTheFirstFrameEndsAtOnce) {
-  Demo demo(display_);
-  ASSERT_FALSE(demo.WaitForWindow().empty()) << demo.Report();
-  Clock::time_point pressed = Clock::now();
-  std::optional<Exit> exit = demo.EscapeAndWait();
-  std::cout << "window up " << Seconds(pressed - demo.process().started())
-            << " s after start; ended " << Seconds(Clock::now() - pressed)
-            << " s after Escape\n";
-  EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo.Report();
-  EXPECT_EQ(OutputMode(display_), "1024x768");
-}
-
-// A texture that cannot be loaded is fatal, with the display already open.
-class MissingTexture : public DummyXorg, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(MissingTexture, FatalErrorWithCode1AndDesktopRestored) {
-  TempDir install;
-  CopyFile(DemoBinary(), install.path() + "/cubefield2");
-  std::string folder = std::filesystem::path(DemoBinary()).parent_path();
-  std::string present = std::string(GetParam()) == "texture.png" ? "texture2.png" : "texture.png";
-  CopyFile(folder + "/" + present, install.path() + "/" + present);
-
-  Demo demo(display_, install.path() + "/cubefield2");
-  std::optional<Exit> exit = demo.process().Wait(30s);
-  EXPECT_TRUE(EndedWithCode(exit, 1)) << Describe(exit) << "\n" << demo.Report();
-  EXPECT_NE(demo.process().Stderr().find(kNullObject), std::string::npos) << demo.Report();
-  EXPECT_EQ(OutputMode(display_), "1024x768");
-}
-
-INSTANTIATE_TEST_SUITE_P(E2E, MissingTexture, ::testing::Values("texture2.png", "texture.png"),
-                         [](const auto& info) {
-                           return std::string(info.param) == "texture.png" ? "Texture1"
-                                                                           : "Texture2";
-                         });
-
-// SIGINT and SIGTERM end the program as Escape does.
-class EndSignal : public DummyXorg, public ::testing::WithParamInterface<int> {};
-
-TEST_P(EndSignal, EndsWithCode0AndDesktopRestored) {
-  Demo demo(display_);
-  ASSERT_TRUE(demo.WaitForMode("800x600")) << demo.Report();
-  ASSERT_TRUE(demo.WaitForPicture()) << demo.Report();
-  demo.process().Signal(GetParam());
-  std::optional<Exit> exit = demo.process().Wait(15s);
-  EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo.Report();
-  EXPECT_EQ(OutputMode(display_), "1024x768");
-}
-
-INSTANTIATE_TEST_SUITE_P(E2E, EndSignal, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "Term" : "Int"; });
-
-// An 800x600 Xvfb: no mode switch, only the picture.
-class Xvfb800 : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_ = XServer::Xvfb("800x600x24");
-    display_ = server_->display();
-  }
-  std::unique_ptr<XServer> server_;
-  std::string display_;
-};
-
-// The textures are found beside the program, not in the working directory:
-// started from a folder whose "texture.png" and "texture2.png" are not images,
-// the demo still draws and ends normally.
-TEST_F(Xvfb800, TexturesComeFromTheProgramsFolderNotTheWorkingDirectory) {
-  TempDir elsewhere;
-  for (const char* name : {"texture.png", "texture2.png"})
-    std::ofstream(elsewhere.path() + "/" + name) << "not an image";
-  Demo demo(display_, DemoBinary(), elsewhere.path());
-  ASSERT_TRUE(demo.WaitForPicture()) << demo.Report();
-  std::optional<Exit> exit = demo.EscapeAndWait();
-  EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo.Report();
-}
 
 // Where the first seconds put things, from the frame's geometry. The eye is at
 // the origin looking down -Z; gluPerspective(45, 1.0, ...) on 800x600 maps a
@@ -145,15 +35,17 @@ TEST_F(Xvfb800, TexturesComeFromTheProgramsFolderNotTheWorkingDirectory) {
 //   through frames 0-190.
 // - Farther out the rows run past both screen edges: column -805 meets the left
 //   edge at z = -1943 and lies on rows 307-382 there, its mirror on the right.
-TEST_F(Xvfb800, FirstSecondsShowSphereAboveAndFieldBelow) {
-  Demo demo(display_);
+TEST(Picture, FirstSecondsShowSphereAboveAndFieldBelow) {
+  auto server = XServer::Xvfb();
+  const std::string& display = server->display();
+  Demo demo(display);
   ASSERT_TRUE(demo.WaitForPicture()) << demo.Report();
   Clock::time_point first = Clock::now();
   std::cout << "first frame on screen " << Seconds(first - demo.process().started())
             << " s after start\n";
   std::this_thread::sleep_until(first + 1500ms);
-  std::string keep = std::filesystem::path(DemoBinary()).parent_path() / "e2e-screenshot.png";
-  std::optional<Image> shot = Screenshot(display_, 800, 600, keep);
+  std::string keep = std::filesystem::path(DemoBinary()).parent_path() / "first-seconds.png";
+  std::optional<Image> shot = Screenshot(display, 800, 600, keep);
   ASSERT_TRUE(shot) << "no screenshot";
   ASSERT_TRUE(demo.process().Running()) << demo.Report();
   const Image& image = *shot;
@@ -223,9 +115,11 @@ std::optional<Centre> SphereCentre(const Image& image) {
 // depth); the distance from the middle must then match the orbit's depth
 // -2000 + 1000 sin t. The angle counts frames (t = frame / 10 degrees), so the
 // two sightings also tell how many frames were presented in between.
-TEST_F(Xvfb800, SphereFollowsItsOrbitAsFramesAdvance) {
+TEST(Picture, SphereFollowsItsOrbitAsFramesAdvance) {
+  auto server = XServer::Xvfb();
+  const std::string& display = server->display();
   const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
-  Demo demo(display_);
+  Demo demo(display);
   ASSERT_TRUE(demo.WaitForPicture()) << demo.Report();
   Clock::time_point first = Clock::now();
   struct Sighting {
@@ -235,7 +129,7 @@ TEST_F(Xvfb800, SphereFollowsItsOrbitAsFramesAdvance) {
   for (auto at : {1s, 8s}) {
     std::this_thread::sleep_until(first + at);
     Clock::time_point before = Clock::now();
-    std::optional<Image> shot = Screenshot(display_, 800, 600);
+    std::optional<Image> shot = Screenshot(display, 800, 600);
     Clock::time_point after = Clock::now();
     ASSERT_TRUE(shot) << "no screenshot";
     std::optional<Centre> c = SphereCentre(*shot);
@@ -259,4 +153,4 @@ TEST_F(Xvfb800, SphereFollowsItsOrbitAsFramesAdvance) {
 }
 
 }  // namespace
-}  // namespace e2e
+}  // namespace program
