@@ -1,13 +1,16 @@
 // Every way out of the built program, each in one place: Escape, the signals
 // that ask it to end, the window manager's close, the window destroyed, a
-// display mode refused, no display at all, the X server gone and a texture that
-// cannot be loaded. Where the mode really switches (the dummy-driver Xorg), the
+// display mode refused, no display at all, the X server gone, a texture that
+// cannot be loaded, the ends the program cannot handle itself, missing
+// standard streams and Ctrl-C before the main loop. Where the mode really switches (the dummy-driver Xorg), the
 // desktop's 1024x768 must be back afterwards.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "tests/program/harness.h"
 
@@ -36,7 +39,8 @@ void PrintTo(EscapeAt e, std::ostream* os) {
 class Escape : public DummyXorg, public ::testing::WithParamInterface<EscapeAt> {};
 
 TEST_P(Escape, EndsWithCode0AndTheDesktopModeBack) {
-  Demo demo(display_);
+  Installed install;
+  Demo demo(display_, install.binary());
   if (GetParam() == EscapeAt::kAfterThePicture) {
     ASSERT_TRUE(demo.WaitForMode(kProgramMode)) << demo.Report();
     ASSERT_TRUE(demo.WaitForPicture()) << demo.Report();
@@ -47,6 +51,9 @@ TEST_P(Escape, EndsWithCode0AndTheDesktopModeBack) {
   std::optional<Exit> exit = demo.EscapeAndWait();
   EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo.Report();
   EXPECT_EQ(OutputMode(display_), kDesktopMode);
+  // The guardian, told that the mode is back, is gone as well.
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(install.binary()).empty(); }, 10s))
+      << "a process of the program's outlives it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, Escape,
@@ -57,42 +64,51 @@ INSTANTIATE_TEST_SUITE_P(Ends, Escape,
                                       : "AsSoonAsTheWindowIsUp";
                          });
 
-// Ends from outside the program while it draws with the focus under openbox,
-// each expected to restore the desktop mode and exit with code 0 without a
-// word on stderr.
-enum class End { kSigint, kSigterm, kCloseByWindowManager };
+// Ends asked from outside while the program draws with the focus under
+// openbox, each with the desktop mode back and not a word on stderr: the
+// signals end the process by that same signal, after the program has
+// restored the mode itself, so that a shell or a supervisor sees how it
+// ended; the window manager's close ends it with code 0.
+enum class End { kSigint, kSigterm, kSighup, kCloseByWindowManager };
 void PrintTo(End e, std::ostream* os) { *os << static_cast<int>(e); }
 
 class EndFromOutside : public DesktopTest, public ::testing::WithParamInterface<End> {
  protected:
-  void ExpectCleanEnd() {
-    std::optional<Exit> exit = demo_->process().Wait(20s);
-    EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo_->Report();
+  void ExpectCleanEnd(const std::optional<Exit>& exit, int signal) {
+    if (signal)
+      EXPECT_TRUE(EndedBySignal(exit, signal)) << Describe(exit) << "\n" << demo_->Report();
+    else
+      EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo_->Report();
     EXPECT_EQ(OutputMode(display_), kDesktopMode);
     EXPECT_EQ(demo_->process().Stderr(), "");
   }
 };
 
-TEST_P(EndFromOutside, RestoresTheDesktopModeAndExitsWith0) {
+TEST_P(EndFromOutside, RestoresTheDesktopModeAndEndsAsAsked) {
   const std::string window = StartDemo();
   ASSERT_FALSE(window.empty()) << demo_->Report();
+  int signal = 0;
   switch (GetParam()) {
-    case End::kSigint: demo_->process().Signal(SIGINT); break;
-    case End::kSigterm: demo_->process().Signal(SIGTERM); break;
+    case End::kSigint: signal = SIGINT; break;
+    case End::kSigterm: signal = SIGTERM; break;
+    case End::kSighup: signal = SIGHUP; break;  // the terminal closed
     case End::kCloseByWindowManager:
       // Asked of openbox (_NET_CLOSE_WINDOW), which sends WM_DELETE_WINDOW.
       RunCommand({"wmctrl", "-i", "-c", window}, display_);
       break;
   }
-  ExpectCleanEnd();
+  if (signal) demo_->process().Signal(signal);
+  ExpectCleanEnd(demo_->process().Wait(20s), signal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndFromOutside,
-                         ::testing::Values(End::kSigint, End::kSigterm, End::kCloseByWindowManager),
+                         ::testing::Values(End::kSigint, End::kSigterm, End::kSighup,
+                                           End::kCloseByWindowManager),
                          [](const auto& info) {
                            switch (info.param) {
                              case End::kSigint: return "Sigint";
                              case End::kSigterm: return "Sigterm";
+                             case End::kSighup: return "Sighup";
                              case End::kCloseByWindowManager: return "CloseByWindowManager";
                            }
                            return "";
@@ -108,7 +124,7 @@ TEST_F(WindowDestroyed, DISABLED_ByAnotherClientRestoresTheDesktopModeAndExitsWi
   const std::string window = StartDemo();
   ASSERT_FALSE(window.empty()) << demo_->Report();
   RunCommand({"xdotool", "windowclose", window}, display_);
-  ExpectCleanEnd();
+  ExpectCleanEnd(demo_->process().Wait(20s), 0);
 }
 
 // Monitors that refuse 800x600 at 60 Hz: one offering 800x600 only at 75 Hz is
@@ -207,6 +223,126 @@ INSTANTIATE_TEST_SUITE_P(Ends, FatalTexture,
                            return name + (std::string(info.param.file) == "missing.png"
                                               ? "Missing"
                                               : "Undecodable");
+                         });
+
+// Ends the program cannot handle itself: killed outright, a crash, a signal it
+// does not handle, or its X client killed by another (the server closes the
+// program's connection and lives on). The guardian it forked at start puts
+// the desktop mode back, and is gone soon after.
+enum class Unhandled { kSigkill, kCrash, kSigquit, kClientKilled };
+void PrintTo(Unhandled u, std::ostream* os) { *os << static_cast<int>(u); }
+
+class EndNotHandled : public DummyXorg, public ::testing::WithParamInterface<Unhandled> {};
+
+TEST_P(EndNotHandled, TheGuardianRestoresTheDesktopMode) {
+  Installed install;
+  Demo demo(display_, install.binary());
+  ASSERT_TRUE(demo.WaitForMode(kProgramMode, 30s)) << demo.Report();
+  ASSERT_TRUE(demo.WaitForPicture(30s)) << demo.Report();
+  int signal = 0;
+  switch (GetParam()) {
+    case Unhandled::kSigkill: signal = SIGKILL; break;
+    case Unhandled::kCrash: signal = SIGSEGV; break;
+    case Unhandled::kSigquit: signal = SIGQUIT; break;
+    case Unhandled::kClientKilled: {
+      const std::string window = demo.WaitForWindow();
+      ASSERT_FALSE(window.empty()) << demo.Report();
+      RunCommand({"xdotool", "windowkill", window}, display_);
+      break;
+    }
+  }
+  if (signal) demo.process().Signal(signal);
+  std::optional<Exit> exit = demo.process().Wait(20s);
+  if (signal) {
+    EXPECT_TRUE(EndedBySignal(exit, signal)) << Describe(exit) << "\n" << demo.Report();
+  } else {
+    EXPECT_TRUE(EndedWithCode(exit, 1)) << Describe(exit) << "\n" << demo.Report();
+    EXPECT_TRUE(HasLine(demo.process().Stderr(), kConnectionLost)) << demo.Report();
+  }
+  EXPECT_TRUE(WaitUntil([&] { return OutputMode(display_) == kDesktopMode; }, 10s))
+      << "the mode stays " << OutputMode(display_);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesOf(install.binary()).empty(); }, 10s))
+      << "the guardian outlives the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, EndNotHandled,
+                         ::testing::Values(Unhandled::kSigkill, Unhandled::kCrash,
+                                           Unhandled::kSigquit, Unhandled::kClientKilled),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Unhandled::kSigkill: return "Sigkill";
+                             case Unhandled::kCrash: return "Crash";
+                             case Unhandled::kSigquit: return "Sigquit";
+                             case Unhandled::kClientKilled: return "ClientKilled";
+                           }
+                           return "";
+                         });
+
+// Standard streams the program was not given: closed, or a pipe nobody reads.
+// A fatal error (the first texture missing) still says nothing into the X
+// connection, is not cut short by SIGPIPE, ends with code 1 and brings the
+// desktop mode back; nothing hangs.
+struct StreamsCase {
+  const char* name;
+  std::array<Stream, 3> streams;
+};
+void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingStreams : public DummyXorg, public ::testing::WithParamInterface<StreamsCase> {};
+
+TEST_P(MissingStreams, FatalErrorStillEndsWithCode1AndTheDesktopModeBack) {
+  Installed install({{kTexture1, {Texture::Kind::kNothing, ""}}});
+  Options options;
+  options.streams = GetParam().streams;
+  Demo demo(display_, install.binary(), options);
+  std::optional<Exit> exit = demo.process().Wait(30s);
+  EXPECT_TRUE(EndedWithCode(exit, 1)) << Describe(exit) << "\n" << demo.Report();
+  EXPECT_EQ(OutputMode(display_), kDesktopMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MissingStreams,
+    ::testing::Values(
+        StreamsCase{"StderrClosed", {Stream::kDefault, Stream::kDefault, Stream::kClosed}},
+        StreamsCase{"AllThreeClosed", {Stream::kClosed, Stream::kClosed, Stream::kClosed}},
+        StreamsCase{"StderrADeadPipe", {Stream::kDefault, Stream::kDefault, Stream::kDeadPipe}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl-C (SIGINT to the whole process group, as a terminal sends it) before
+// the main loop runs: during the rate measurement, the display open, it ends
+// by SIGINT with the desktop mode back; with start-up blocked on an X server
+// that takes the connection and never answers, it still ends by SIGINT, within
+// a fraction of a second, although no check of the program is reached.
+TEST_F(DummyXorg, CtrlCDuringTheRateMeasurementEndsBySigint) {
+  Demo demo(display_);
+  ASSERT_FALSE(demo.WaitForWindow().empty()) << demo.Report();
+  demo.process().SignalGroup(SIGINT);
+  std::optional<Exit> exit = demo.process().Wait(20s);
+  EXPECT_TRUE(EndedBySignal(exit, SIGINT)) << Describe(exit) << "\n" << demo.Report();
+  EXPECT_EQ(OutputMode(display_), kDesktopMode);
+}
+
+class BlockedStartUp : public ::testing::TestWithParam<std::chrono::milliseconds> {};
+
+TEST_P(BlockedStartUp, CtrlCEndsItBySigint) {
+  SilentXServer silent;
+  Demo demo(silent.display());
+  std::this_thread::sleep_for(GetParam());
+  ASSERT_TRUE(demo.process().Running()) << demo.Report();
+  const Clock::time_point sent = Clock::now();
+  demo.process().SignalGroup(SIGINT);
+  std::optional<Exit> exit = demo.process().Wait(20s);
+  EXPECT_TRUE(EndedBySignal(exit, SIGINT)) << Describe(exit) << "\n" << demo.Report();
+  std::cout << "ended "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()
+            << " ms after SIGINT\n";
+}
+
+// Early, the program waits for its guardian; later it is blocked inside the
+// display's opening.
+INSTANTIATE_TEST_SUITE_P(Ends, BlockedStartUp, ::testing::Values(300ms, 3000ms),
+                         [](const auto& info) {
+                           return "After" + std::to_string(info.param.count()) + "ms";
                          });
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "tests/program/harness.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <png.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +32,7 @@ std::string DemoBinary() { return CF_DEMO_BINARY; }
 std::string ProbeBinary() { return CF_PROBE_BINARY; }
 std::string ScreenshotTool() { return CF_SCREENSHOT_TOOL; }
 std::string CorpusDir() { return CF_CORPUS_DIR; }
+std::string XStateTool() { return CF_XSTATE_TOOL; }
 
 bool HasLine(const std::string& text, const std::string& line) {
   std::istringstream lines(text);
@@ -272,6 +276,10 @@ bool EndedWithCode(const std::optional<Exit>& exit, int code) {
   return exit && exit->exited && exit->code == code;
 }
 
+bool EndedBySignal(const std::optional<Exit>& exit, int signal) {
+  return exit && !exit->exited && exit->signal == signal;
+}
+
 std::string Describe(const std::optional<Exit>& exit) {
   return exit ? exit->Describe() : "hung, killed by the test";
 }
@@ -489,6 +497,40 @@ Installed::Installed(const std::map<std::string, Texture>& textures) {
 }
 
 std::string Installed::binary() const { return dir_.path() + "/cubefield2"; }
+
+std::vector<pid_t> ProcessesOf(const std::string& binary) {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // A zombie has no executable link any more.
+    if (fs::read_symlink(entry.path() / "exe", ignored) == binary) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+SilentXServer::SilentXServer() {
+  socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_ < 0) throw std::runtime_error("socket failed");
+  // Display N listens on TCP port 6000 + N; take the first free one above the
+  // numbers the real servers of the tests pick.
+  for (int number = 600; number < 1000; ++number) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(socket_, 8) == 0) {
+      display_ = "127.0.0.1:" + std::to_string(number);
+      return;
+    }
+  }
+  close(socket_);
+  throw std::runtime_error("no free port for a silent X server");
+}
+
+SilentXServer::~SilentXServer() { close(socket_); }
 
 // ---- the demo -------------------------------------------------------------------
 

@@ -45,6 +45,7 @@ std::string DemoBinary();      // the built cubefield2, beside its two textures
 std::string ProbeBinary();     // the display probe
 std::string ScreenshotTool();  // the built screenshot tool
 std::string CorpusDir();       // the image corpus, with its manifest.txt
+std::string XStateTool();      // plays a window manager's part on one window (xstate.cpp)
 
 // Whether `line` is one whole line of `text`.
 bool HasLine(const std::string& text, const std::string& line);
@@ -98,8 +99,10 @@ struct Exit {
   std::string Describe() const;
 };
 
-// Whether it ended by exit() with `code`; an empty end is a hang the test killed.
+// Whether it ended by exit() with `code`, or was ended by `signal`; an empty
+// end is a hang the test killed.
 bool EndedWithCode(const std::optional<Exit>& exit, int code);
+bool EndedBySignal(const std::optional<Exit>& exit, int signal);
 std::string Describe(const std::optional<Exit>& exit);
 
 // What one of a child's standard descriptors 0, 1 and 2 is.
@@ -169,6 +172,24 @@ bool Iconified(const std::string& display, const std::string& window);
 
 // User plus system CPU time of a live process, in clock ticks; -1 once it is gone.
 long CpuTicks(pid_t pid);
+
+// The live processes (zombies aside) whose executable is `binary`: a program
+// and the guardian it forked both run an installed copy's file.
+std::vector<pid_t> ProcessesOf(const std::string& binary);
+
+// A socket that takes X connections and never answers them, as a hung X
+// server does; display() names it ("127.0.0.1:N"). Closed on destruction.
+class SilentXServer {
+ public:
+  SilentXServer();
+  ~SilentXServer();
+  SilentXServer(const SilentXServer&) = delete;
+  SilentXServer& operator=(const SilentXServer&) = delete;
+  const std::string& display() const { return display_; }
+ private:
+  int socket_ = -1;
+  std::string display_;
+};
 
 // A key held through XTEST (xdotool keydown) until destruction (keyup).
 class HeldKey {
