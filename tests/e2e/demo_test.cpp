@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/display_internal.h"
 #include "tests/e2e/harness.h"
 
 namespace e2e {
@@ -112,6 +113,24 @@ class Xvfb800 : public ::testing::Test {
   std::unique_ptr<XServer> server_;
   std::string display_;
 };
+
+// A screen whose colours are not 8 bits a channel (16-bit 5/6/5, 30-bit
+// 10/10/10) offers no 32-bit mode: the mode error, before any window is made.
+class ScreenWithout32Bit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenWithout32Bit, EndsWithTheModeError) {
+  std::unique_ptr<XServer> server = XServer::Xvfb(GetParam());
+  Demo demo(server->display());
+  std::optional<Exit> exit = demo.process().Wait(30s);
+  EXPECT_TRUE(EndedWithCode(exit, 1)) << Describe(exit) << "\n" << demo.Report();
+  EXPECT_NE(demo.process().Stderr().find(platform::kModeRefused), std::string::npos)
+      << demo.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, ScreenWithout32Bit, ::testing::Values("800x600x16", "800x600x30"),
+                         [](const auto& info) {
+                           return std::string(info.param).substr(8) + "BitScreen";
+                         });
 
 // The textures are found beside the program, not in the working directory:
 // started from a folder whose "texture.png" and "texture2.png" are not images,
