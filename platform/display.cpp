@@ -48,7 +48,8 @@ bool HasSizeAndDepth(const GLFWvidmode& mode, int width, int height, int depth) 
 // The refresh rate to ask of GLFW for width x height at `depth` bits per pixel
 // on `monitor`: `hertz` where the monitor lists that mode, its own rate where
 // it lists it at another rate, nothing where it lacks it.
-bool ChooseRefresh(GLFWmonitor* monitor, int width, int height, int depth, int hertz, int* refresh) {
+bool ChooseRefresh(GLFWmonitor* monitor, int width, int height, int depth, int hertz,
+                   int* refresh) {
   int count = 0;
   const GLFWvidmode* modes = monitor ? glfwGetVideoModes(monitor, &count) : nullptr;
   bool mode_offered = false;
