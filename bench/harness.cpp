@@ -26,7 +26,11 @@ Summary Summarise(std::vector<double> values) {
   s.min = values.front();
   s.max = values.back();
   s.median = values[values.size() / 2];
-  s.p95 = values[std::min(values.size() - 1, values.size() * 95 / 100)];
+  auto percentile = [&](std::size_t p) {
+    return values[std::min(values.size() - 1, values.size() * p / 100)];
+  };
+  s.p95 = percentile(95);
+  s.p99 = percentile(99);
   return s;
 }
 

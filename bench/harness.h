@@ -13,7 +13,7 @@ double NowMs();
 
 struct Summary {
   std::size_t count = 0;
-  double mean = 0, sd = 0, min = 0, median = 0, p95 = 0, max = 0;
+  double mean = 0, sd = 0, min = 0, median = 0, p95 = 0, p99 = 0, max = 0;
 };
 Summary Summarise(std::vector<double> values);
 

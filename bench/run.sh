@@ -57,8 +57,12 @@ xvfb "$bin/pacing_bench" empty 10 | tee "$out/pacing-empty"
 echo "== 4. start-up, $runs runs"
 xvfb "$bin/startup_bench" "$runs" | tee "$out/startup"
 
-pace() { awk -v k="$2" '$1 == "presented" {p = $2 " / " $4} $1 == "interval_ms" {for (i = 2; i < NF; i += 2) v[$i] = $(i + 1)}
-  END {if (k == "presented") print p; else print v[k]}' "$1"; }
+# pace FILE presented|sd_ratio, or pace FILE interval_ms|ideal_ms KEY: one figure of pacing_bench's output.
+pace() { awk -v l="$2" -v k="${3:-}" '$1 == "presented" {p = $2 " / " $4} $1 == "sd_ratio" {r = $2}
+  $1 == l {for (i = 2; i < NF; i += 2) v[$i] = $(i + 1)}
+  END {if (l == "presented") print p; else if (l == "sd_ratio") print r; else print v[k]}' "$1"; }
+# pace_row FILE interval_ms|ideal_ms: that line's mean / sd / p99 / worst.
+pace_row() { echo "$(pace "$1" "$2" mean) / $(pace "$1" "$2" sd) / $(pace "$1" "$2" p99) / $(pace "$1" "$2" max) ms"; }
 phase() { awk -v k="$1" 'index($0, k) == 1 {print $(NF - 2)}' "$out/startup"; }
 
 echo
@@ -71,9 +75,12 @@ printf '%-58s %s\n' \
   "  share outside the GL driver (Display CPU / frame)" "$share %" \
   "  the same by perf (main thread's samples in own code)" "${perf_share:-n/a} %" \
   "pacing, scene, 10 s: frames presented / due" "$(pace "$out/pacing" presented)" \
-  "  interval mean / sd / worst" "$(pace "$out/pacing" mean) / $(pace "$out/pacing" sd) / $(pace "$out/pacing" max) ms" \
+  "  interval mean / sd / p99 / worst" "$(pace_row "$out/pacing" interval_ms)" \
+  "  the schedule's own steps: mean / sd / p99 / worst" "$(pace_row "$out/pacing" ideal_ms)" \
+  "  sd of the intervals / sd of the schedule's steps" "$(pace "$out/pacing" sd_ratio)" \
   "pacing, empty frames, 10 s: frames presented / due" "$(pace "$out/pacing-empty" presented)" \
-  "  interval mean / sd / worst" "$(pace "$out/pacing-empty" mean) / $(pace "$out/pacing-empty" sd) / $(pace "$out/pacing-empty" max) ms" \
+  "  interval mean / sd / p99 / worst" "$(pace_row "$out/pacing-empty" interval_ms)" \
+  "  sd of the intervals / sd of the schedule's steps" "$(pace "$out/pacing-empty" sd_ratio)" \
   "start-up to first presented frame (median)" "$(phase total) ms" \
   "  display open" "$(phase 'display open') ms" \
   "  rate measurement" "$(phase 'rate measurement (') ms" \

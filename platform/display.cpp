@@ -35,30 +35,42 @@ std::string glfw_error;  // GLFW's description of its latest error
 
 void OnGlfwError(int, const char* description) { glfw_error = description ? description : ""; }
 
-// The refresh rate to ask of GLFW for width x height on `monitor`: `hertz`
-// where the monitor lists that mode, its own rate where it lists the size at
-// another rate, nothing where it lacks the size.
-bool ChooseRefresh(GLFWmonitor* monitor, int width, int height, int hertz, int* refresh) {
+// The colour depth of a video mode in bits per pixel: 8 bits a channel is
+// 32-bit colour (the fourth byte unused), any other mode its channels' sum.
+int BitsPerPixel(const GLFWvidmode& mode) {
+  if (mode.redBits == 8 && mode.greenBits == 8 && mode.blueBits == 8) return 32;
+  return mode.redBits + mode.greenBits + mode.blueBits;
+}
+
+bool HasSizeAndDepth(const GLFWvidmode& mode, int width, int height, int depth) {
+  return mode.width == width && mode.height == height && BitsPerPixel(mode) == depth;
+}
+
+// The refresh rate to ask of GLFW for width x height at `depth` bits per pixel
+// on `monitor`: `hertz` where the monitor lists that mode, its own rate where
+// it lists it at another rate, nothing where it lacks it.
+bool ChooseRefresh(GLFWmonitor* monitor, int width, int height, int depth, int hertz,
+                   int* refresh) {
   int count = 0;
   const GLFWvidmode* modes = monitor ? glfwGetVideoModes(monitor, &count) : nullptr;
-  bool size_offered = false;
+  bool mode_offered = false;
   for (int i = 0; i < count; ++i) {
-    if (modes[i].width != width || modes[i].height != height) continue;
+    if (!HasSizeAndDepth(modes[i], width, height, depth)) continue;
     if (modes[i].refreshRate == hertz) {
       *refresh = hertz;
       return true;
     }
-    size_offered = true;
+    mode_offered = true;
   }
   *refresh = GLFW_DONT_CARE;
-  return size_offered;
+  return mode_offered;
 }
 
-// Whether the mode in force on the display's monitor has the display's size.
+// Whether the mode in force on the display's monitor is the display's mode.
 bool ModeInForce(const TGraphics& d) {
   GLFWmonitor* monitor = glfwGetWindowMonitor(d.window);
   const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
-  return mode && mode->width == d.width && mode->height == d.height;
+  return mode && HasSizeAndDepth(*mode, d.width, d.height, d.depth);
 }
 
 // Losing or gaining the focus clears every held key.
@@ -101,7 +113,7 @@ void SetGraphicsDriver(TGraphicsDriver* driver, int flags) {
   if (driver) driver->default_flags = flags;
 }
 
-TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) {
+TGraphics* Graphics(int width, int height, int depth, int hertz, int flags) {
   if (current_driver) flags |= current_driver->default_flags;
 
   platform::AtEnd(EndGraphics);
@@ -112,7 +124,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
 
   GLFWmonitor* monitor = glfwGetPrimaryMonitor();
   int refresh = GLFW_DONT_CARE;
-  if (!ChooseRefresh(monitor, width, height, hertz, &refresh)) RuntimeError(kModeRefused);
+  if (!ChooseRefresh(monitor, width, height, depth, hertz, &refresh)) RuntimeError(kModeRefused);
 
   glfwDefaultWindowHints();
   glfwWindowHint(GLFW_RED_BITS, 8);
@@ -127,6 +139,7 @@ TGraphics* Graphics(int width, int height, int /*depth*/, int hertz, int flags) 
   TGraphics& d = CurrentGraphics();
   d.width = width;
   d.height = height;
+  d.depth = depth;
   d.window = glfwCreateWindow(width, height, "cubefield2", monitor, nullptr);
   if (!d.window) RuntimeError("GLGraphicsDriver failed to open the display", glfw_error);
   glfwMakeContextCurrent(d.window);

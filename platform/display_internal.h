@@ -39,10 +39,11 @@ class TGraphics {
   GLFWwindow* window = nullptr;
   int width = 0;
   int height = 0;
+  int depth = 0;             // bits per pixel of the mode asked
   bool vsync = false;        // the measurement found the rate kept
   std::optional<platform::FrameSchedule> schedule;  // the millisecond-clock path
   int interval = -1;         // the swap interval last set (-1: not yet)
-  bool mode_refused = false; // the window gained the focus without width x height
+  bool mode_refused = false; // the window gained the focus without the mode asked
   platform::KeyState keys;
 };
 

@@ -21,8 +21,7 @@ void Flip(int sync) {
   TGraphics& d = platform::CurrentGraphics();
   if (!d.window) return;  // nothing to present
   if (sync < 0 && !d.vsync) {
-    const std::int64_t wait = d.schedule->Next(platform::MilliSecs());
-    if (wait > 0) platform::SleepMs(wait);
+    platform::AwaitFrame(*d.schedule, platform::MonotonicClock());
     platform::SetSwapInterval(0);
   } else {
     platform::SetSwapInterval(sync == 0 ? 0 : 1);

@@ -1,9 +1,11 @@
-// Inside the platform: frame pacing as arithmetic over clock readings, so that
-// tests walk it frame by frame without waiting. flip.cpp and display.cpp feed
-// them the real millisecond clock.
+// Inside the platform: frame pacing as arithmetic over clock readings, and a
+// clock that can be made up, so that tests walk it frame by frame without
+// waiting. flip.cpp and display.cpp feed them the real monotonic clock.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <optional>
 
 namespace platform {
 
@@ -28,16 +30,36 @@ class RateProbe {
 class FrameSchedule {
  public:
   FrameSchedule(int hertz, std::int64_t start_ms);
-  // The milliseconds to sleep before presenting a frame at `now_ms` (0: none).
-  std::int64_t Next(std::int64_t now_ms);
+  // The millisecond at which the frame presented at `now_ms` is due, when that
+  // is a wait to sleep; nothing when the frame goes at once.
+  std::optional<std::int64_t> Next(std::int64_t now_ms);
  private:
   int hertz_;
   std::int64_t start_ms_;
   std::int64_t count_ = 0;
 };
 
-// The millisecond clock (monotonic) and a sleep of whole milliseconds.
+// The monotonic clock as frame pacing uses it: read in whole milliseconds
+// (truncated), slept on to an absolute instant.
+class PacingClock {
+ public:
+  virtual std::int64_t MilliSecs() = 0;
+  virtual void SleepUntil(const timespec& instant) = 0;
+ protected:
+  ~PacingClock() = default;
+};
+
+// The real one: MilliSecs and SleepUntil below.
+PacingClock& MonotonicClock();
+
+// Before presenting the next frame of `schedule`: reads `clock` and, when the
+// frame is due later, sleeps until the instant it is due.
+void AwaitFrame(FrameSchedule& schedule, PacingClock& clock);
+
+// The monotonic clock in whole milliseconds, the instant at which one of its
+// milliseconds begins, and a sleep until an instant on it (absolute).
 std::int64_t MilliSecs();
-void SleepMs(std::int64_t ms);
+timespec StartOfMillisecond(std::int64_t ms);
+void SleepUntil(const timespec& instant);
 
 }  // namespace platform

@@ -65,9 +65,10 @@ void SetGraphicsDriver(TGraphicsDriver* driver, int flags);
 
 // Open a fullscreen display (depth != 0) of width x height at `hertz`, with the
 // default buffer flags added to `flags`, and make its OpenGL context current.
-// Sets width x height at `hertz` where the monitor offers it, else at the
-// monitor's own rate, else ends with "GLGraphicsDriver failed to set display
-// mode" (also whenever the window regains the focus and the mode is refused).
+// Sets width x height at `depth` bits per pixel (32: 8 bits a channel) and
+// `hertz` where the monitor offers it, else at the monitor's own rate, else
+// ends with "GLGraphicsDriver failed to set display mode" (also whenever the
+// window regains the focus and the mode is refused).
 // Moves the pointer to the centre, switches key polling on, measures whether
 // swaps keep `hertz` (at most one second) and registers EndGraphics to run
 // when the program ends. No display at all is a fatal error.

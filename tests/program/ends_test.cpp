@@ -156,6 +156,23 @@ TEST(RefusedMode, NoSuchSizeEndsWithTheModeError) {
   EXPECT_EQ(OutputMode(display), kDesktopMode);
 }
 
+// A screen whose colours are not 8 bits a channel (16-bit 5/6/5, 30-bit
+// 10/10/10) offers no 32-bit mode: the mode error, before any window is made.
+class ScreenWithout32Bit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScreenWithout32Bit, EndsWithTheModeError) {
+  std::unique_ptr<XServer> server = XServer::Xvfb(GetParam());
+  Demo demo(server->display());
+  std::optional<Exit> exit = demo.process().Wait(30s);
+  EXPECT_TRUE(EndedWithCode(exit, 1)) << Describe(exit) << "\n" << demo.Report();
+  EXPECT_TRUE(HasLine(demo.process().Stderr(), kModeRefused)) << demo.Report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScreenWithout32Bit, ::testing::Values("800x600x16", "800x600x30"),
+                         [](const auto& info) {
+                           return std::string(info.param).substr(8) + "BitScreen";
+                         });
+
 // No X server to talk to, with DISPLAY unset or naming a display nobody
 // serves: the display error, then GLFW's own account of it, and exit code 1.
 class NoDisplay : public ::testing::TestWithParam<const char*> {};
