@@ -82,6 +82,8 @@ TEST(EndHandlers, RunWhenTheProgramExitsAnyOtherWay) {
 void CheckStreamsAfterClosing(int closed) {
   struct stat null_device;
   if (stat("/dev/null", &null_device) != 0) _exit(10);
+  const int lowest_free = open("/dev/null", O_RDONLY);  // above 0, 1 and 2, still open here
+  close(lowest_free);
   if (closed & 1) close(0);
   if (closed & 2) close(1);
   if (closed & 4) close(2);
@@ -91,7 +93,7 @@ void CheckStreamsAfterClosing(int closed) {
     if (fstat(fd, &st) != 0) _exit(11 + fd);
     if ((closed >> fd & 1) && st.st_rdev != null_device.st_rdev) _exit(14 + fd);
   }
-  if (open("/dev/null", O_RDONLY) != 3) _exit(17);  // nothing else was opened
+  if (open("/dev/null", O_RDONLY) != lowest_free) _exit(17);  // nothing else was opened
   int dead[2];
   if (pipe(dead) != 0) _exit(18);
   close(dead[0]);
