@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     late += gap > 18.5;  // beyond the 16 / 17 ms steps of a 60 Hz grid of whole ms
     early += gap < 15.0;
   }
-  const bench::Summary s = bench::Summarise(gaps);
+  const stats::Summary s = stats::Summarise(gaps);
   std::printf("pacing %s  frame %s\n", platform::CurrentGraphics().vsync ? "vsync" : "clock",
               scene ? "scene" : "empty");
   std::printf("presented %zu due %.0f in %.1f s\n", frames, seconds * 60, seconds);

@@ -94,14 +94,14 @@ Calls Joined(Calls a, const Calls& b) {
   return a;
 }
 
-// Resets both classes to "no list" and empties the log.
+// Empties the log and resets both classes to "no list".
 class ModelStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::Test::display_list = 1281;
-    Test2::display_list = 1281;
     glrecord::Clear();
     glrecord::SetGenListsAnswer(1);
+    ::Test::display_list = 1281;
+    Test2::display_list = 1281;
   }
   const Calls& calls() { return glrecord::Calls(); }
 };
