@@ -26,9 +26,9 @@ struct Call {
 // How GoogleTest shows a call: name(0x..., 0x...).
 void PrintTo(const Call& call, std::ostream* os);
 
-// How GoogleTest shows a stream of calls: one call a line, numbered, written as
-// an escaped string so that a failed EXPECT_EQ of two streams also shows a
-// line diff, which starts at the first call that differs.
+// How GoogleTest shows a stream of calls: one call a line (line n + 1 is call
+// n), written as an escaped string so that a failed EXPECT_EQ of two streams
+// also shows GoogleTest's line diff, from the first call that differs.
 void PrintTo(const std::vector<Call>& calls, std::ostream* os);
 
 const std::vector<Call>& Calls();

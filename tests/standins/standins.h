@@ -16,8 +16,8 @@ namespace standins {
 
 // Where each stand-in call is reported, by name with its arguments (the same
 // signature as glrecord::Record); null, the default, reports nothing. The
-// stand-ins know nothing of the recording GL library, so a harness on the real
-// driver can link them.
+// stand-ins do not link the recording GL library, whose GL entry points would
+// take the real driver's place in a harness that draws with it.
 using Recorder = void (*)(std::string_view name, std::initializer_list<std::uint64_t> args);
 void RecordTo(Recorder recorder);
 
