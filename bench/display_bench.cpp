@@ -1,10 +1,11 @@
-// Display's own CPU cost: the scene and the models on the null GL library, the
-// presentation and textures stood in for. Times a whole frame (with the cost
-// per box as a counter), the sphere's immediate-mode stream alone, and the
-// box loop alone.
+// Display's own CPU cost: the scene and the models on the recording GL library
+// with recording off, so that each GL call costs only a call and a test; the
+// presentation and the textures stood in for. Times a whole frame (with the
+// cost per box as a counter) and the sphere's immediate-mode stream alone.
 #include <benchmark/benchmark.h>
 
 #include "scene/cubefield2.h"
+#include "tests/glrecord/glrecord.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ namespace {
 void SetUpScene() {
   static bool done = false;
   if (done) return;
+  glrecord::SetRecording(false);
   list1 = new TList;
   light = Test2::Create();
   Init();

@@ -23,7 +23,7 @@ GLFWwindow* window = nullptr;
 double flip_called_ms = 0;  // when the frame's last GL call had been issued
 
 void Report(const char* name, const std::vector<double>& ms, const char* what) {
-  const bench::Summary s = bench::Summarise(ms);
+  const stats::Summary s = stats::Summarise(ms);
   std::printf("%-8s mean %7.3f  median %7.3f  p95 %7.3f  min %7.3f  max %7.3f  sd %6.3f  (%s)\n",
               name, s.mean, s.median, s.p95, s.min, s.max, s.sd, what);
 }

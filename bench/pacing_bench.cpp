@@ -38,7 +38,7 @@ std::vector<double> IdealGaps(std::size_t count) {
   return gaps;
 }
 
-void PrintIntervals(const char* name, const bench::Summary& s) {
+void PrintIntervals(const char* name, const stats::Summary& s) {
   std::printf("%s mean %.3f  sd %.3f  min %.3f  median %.3f  p95 %.3f  p99 %.3f  max %.3f\n", name,
               s.mean, s.sd, s.min, s.median, s.p95, s.p99, s.max);
 }
@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     late += gap > 18.5;  // beyond the 16 / 17 ms steps of a 60 Hz grid of whole ms
     early += gap < 15.0;
   }
-  const bench::Summary s = bench::Summarise(gaps);
-  const bench::Summary ideal = bench::Summarise(IdealGaps(gaps.size()));
+  const stats::Summary s = stats::Summarise(gaps);
+  const stats::Summary ideal = stats::Summarise(IdealGaps(gaps.size()));
   std::printf("pacing %s  frame %s\n", platform::CurrentGraphics().vsync ? "vsync" : "clock",
               scene ? "scene" : "empty");
   std::printf("presented %zu due %.0f in %.1f s\n", frames, seconds * kHertz, seconds);

@@ -21,7 +21,7 @@ trap 'rm -rf "$out"' EXIT
 
 echo "== machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
 
-echo "== 1. Display's own CPU cost (null GL), median of 5"
+echo "== 1. Display's own CPU cost (recording GL library, recording off), median of 5"
 "$bin/display_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_min_time=0.5 2>/dev/null | tee "$out/display" | grep -E '^(-|Benchmark|BM_.*_median)'
 display_ns=$(awk '$1 == "BM_Display_median" {print $2}' "$out/display")
@@ -68,7 +68,7 @@ phase() { awk -v k="$1" 'index($0, k) == 1 {print $(NF - 2)}' "$out/startup"; }
 echo
 echo "== summary"
 printf '%-58s %s\n' \
-  "Display CPU per frame, null GL (median)" "$(awk -v n="$display_ns" 'BEGIN {printf "%.1f us", n / 1000}')" \
+  "Display CPU per frame, GL recording off (median)" "$(awk -v n="$display_ns" 'BEGIN {printf "%.1f us", n / 1000}')" \
   "  per box" "$per_box_ns ns" \
   "  Test2::Geometry (sphere, immediate mode)" "$(awk -v n="$sphere_ns" 'BEGIN {printf "%.2f us", n / 1000}')" \
   "frame on llvmpipe 800x600, pacing off: mean / median / p95" "$frame_mean / $frame_median / $frame_p95 ms" \

@@ -162,10 +162,10 @@ int main(int argc, char** argv) {
 
   std::printf("%-56s %9s %9s %9s\n", "phase (ms)", "median", "min", "max");
   for (int i = 0; i < kPhases; ++i) {
-    const bench::Summary s = bench::Summarise(phases[i]);
+    const stats::Summary s = stats::Summarise(phases[i]);
     std::printf("%-56s %9.2f %9.2f %9.2f\n", kPhaseNames[i], s.median, s.min, s.max);
   }
-  const bench::Summary s = bench::Summarise(swaps);
+  const stats::Summary s = stats::Summarise(swaps);
   std::printf("rate measurement swaps: median %.0f (min %.0f, max %.0f) over %d runs\n", s.median,
               s.min, s.max, runs);
   return 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pixel_font.h"
+#include "tools/box_regions.h"
 
 namespace {
 
@@ -102,21 +103,16 @@ void StampLabel(Canvas& c, const Mask& text, int x0, int y0, Rgb top, Rgb bottom
 
 // ---- the box's faces -------------------------------------------------------
 
-// One face's panel: its region in texels (end exclusive) and its colours.
-struct Face {
-  const char* label;
-  int s0, s1, t0, t1;
+// One face's panel colours.
+struct PanelColours {
   Rgb base, accent;
 };
 
-// Regions as the box's texture coordinates place them on a 256 x 256 image.
-const Face kFaces[] = {
-    {"+Z", 69, 124, 5, 61, {0.78f, 0.16f, 0.14f}, {1.00f, 0.80f, 0.30f}},
-    {"+X", 62, 125, 64, 127, {0.14f, 0.34f, 0.84f}, {0.55f, 0.88f, 1.00f}},
-    {"-Z", 63, 127, 127, 194, {0.12f, 0.58f, 0.24f}, {0.80f, 1.00f, 0.50f}},
-    {"-X", 64, 122, 196, 255, {0.52f, 0.20f, 0.72f}, {1.00f, 0.66f, 1.00f}},
-    {"+Y", 3, 64, 63, 129, {0.88f, 0.56f, 0.08f}, {1.00f, 0.95f, 0.62f}},
-    {"-Y", 126, 186, 60, 132, {0.06f, 0.54f, 0.58f}, {0.62f, 1.00f, 0.92f}},
+// The faces' colours, in the order of kBoxRegions: +Z, +X, -Z, -X, +Y, -Y.
+const PanelColours kPanelColours[6] = {
+    {{0.78f, 0.16f, 0.14f}, {1.00f, 0.80f, 0.30f}}, {{0.14f, 0.34f, 0.84f}, {0.55f, 0.88f, 1.00f}},
+    {{0.12f, 0.58f, 0.24f}, {0.80f, 1.00f, 0.50f}}, {{0.52f, 0.20f, 0.72f}, {1.00f, 0.66f, 1.00f}},
+    {{0.88f, 0.56f, 0.08f}, {1.00f, 0.95f, 0.62f}}, {{0.06f, 0.54f, 0.58f}, {0.62f, 1.00f, 0.92f}},
 };
 
 const Rgb kBackground = {0.07f, 0.07f, 0.09f};
@@ -149,10 +145,12 @@ Mask ArrowMask(int width, float tip) {
   return m;
 }
 
-void PaintPanel(Canvas& c, const Face& f) {
+// Face f's panel over its region, labelled with the face's name.
+void PaintPanel(Canvas& c, const BoxRegion& f, const PanelColours& colours) {
+  const Rgb base = colours.base, accent = colours.accent;
   const int w = f.s1 - f.s0, h = f.t1 - f.t0;
   const int inset = kFrameWidth + kBevelWidth;
-  const Rgb light = Mix(f.base, f.accent, 0.6f), dark = Scale(f.base, 0.42f);
+  const Rgb light = Mix(base, accent, 0.6f), dark = Scale(base, 0.42f);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Rgb& px = c.At(f.s0 + x, f.t0 + y);
@@ -168,35 +166,35 @@ void PaintPanel(Canvas& c, const Face& f) {
         // faint diagonal bands running down to the right.
         float fy = float(y - inset) / float(h - 2 * inset - 1);
         float fx = (x - (w - 1) * 0.5f) / ((w - 2 * inset) * 0.5f);
-        Rgb v = Mix(Scale(f.base, 1.22f), Scale(f.base, 0.62f), fy);
+        Rgb v = Mix(Scale(base, 1.22f), Scale(base, 0.62f), fy);
         v = Scale(v, 1.0f - 0.18f * fx * fx);
-        if (((x - y) % 8 + 8) % 8 < 3) v = Add(v, Scale(f.accent, 0.06f));
+        if (((x - y) % 8 + 8) % 8 < 3) v = Add(v, Scale(accent, 0.06f));
         px = v;
       }
     }
 
   // The marked top edge, and a folded corner at the top left.
   for (int y = inset; y < inset + 3; ++y)
-    for (int x = inset; x < w - inset; ++x) c.At(f.s0 + x, f.t0 + y) = f.accent;
+    for (int x = inset; x < w - inset; ++x) c.At(f.s0 + x, f.t0 + y) = accent;
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 7 - y; ++x) c.At(f.s0 + inset + x, f.t0 + inset + 3 + y) = Scale(f.accent, 0.8f);
+    for (int x = 0; x < 7 - y; ++x) c.At(f.s0 + inset + x, f.t0 + inset + 3 + y) = Scale(accent, 0.8f);
 
   // The up arrow under the top edge.
   Mask arrow = ArrowMask(w, inset + 5.0f);
-  Stamp(c, Grown(arrow), f.s0 - 1, f.t0 - 1, Scale(f.base, 0.3f));
+  Stamp(c, Grown(arrow), f.s0 - 1, f.t0 - 1, Scale(base, 0.3f));
   Stamp(c, arrow, f.s0, f.t0, {1.0f, 1.0f, 1.0f});
 
   // The face's label, centred in the space below the arrow.
-  Mask text = TextMask(f.label, 2, false);
+  Mask text = TextMask(f.face, 2, false);
   int free_top = arrow.height + 1, free_bottom = h - inset;
   int tx = f.s0 + (w - text.width) / 2;
   int ty = f.t0 + free_top + (free_bottom - free_top - text.height) / 2;
-  StampLabel(c, text, tx, ty, {1.0f, 1.0f, 1.0f}, Mix(f.accent, {1, 1, 1}, 0.3f), Scale(f.base, 0.25f));
+  StampLabel(c, text, tx, ty, {1.0f, 1.0f, 1.0f}, Mix(accent, {1, 1, 1}, 0.3f), Scale(base, 0.25f));
 }
 
 Canvas PaintBox() {
   Canvas c(256, 256, kBackground);
-  for (const Face& f : kFaces) PaintPanel(c, f);
+  for (int face = 0; face < 6; ++face) PaintPanel(c, kBoxRegions[face], kPanelColours[face]);
   return c;
 }
 

@@ -1,5 +1,6 @@
 // The recording GL library: the GL, GLU and GLEW entry points that the models
-// and the scene call, each appending itself to one log with its argument bits.
+// and the scene call, each appending itself to one log with its argument bits
+// while recording is on.
 
 #include "tests/glrecord/glrecord.h"
 
@@ -7,6 +8,7 @@
 #include <GL/glu.h>
 
 #include <bit>
+#include <ostream>
 #include <utility>
 
 namespace glrecord {
@@ -17,6 +19,7 @@ std::vector<Call>& Log() {
   return log;
 }
 
+bool recording = true;
 std::uint32_t next_list_name = 1;
 
 std::uint64_t Arg(GLuint v) { return v; }
@@ -26,6 +29,7 @@ std::uint64_t Arg(GLdouble v) { return Bits(v); }
 
 template <class... A>
 void Add(const char* name, A... args) {
+  if (!recording) return;
   Log().push_back(Call{name, {Arg(args)...}});
 }
 
@@ -47,6 +51,7 @@ std::size_t LightCount(GLenum pname) {
 }
 
 void AddArray(const char* name, GLenum a, GLenum b, const GLfloat* values, std::size_t n) {
+  if (!recording) return;
   Call call{name, {a, b}};
   for (std::size_t i = 0; i < n; ++i) call.args.push_back(Bits(values[i]));
   Log().push_back(std::move(call));
@@ -54,10 +59,27 @@ void AddArray(const char* name, GLenum a, GLenum b, const GLfloat* values, std::
 
 }  // namespace
 
+void PrintTo(const Call& call, std::ostream* os) {
+  *os << call.name << "(" << std::hex;
+  for (std::size_t i = 0; i < call.args.size(); ++i) *os << (i ? ", 0x" : "0x") << call.args[i];
+  *os << std::dec << ")";
+}
+
+void PrintTo(const std::vector<Call>& calls, std::ostream* os) {
+  *os << '"';
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (i) *os << "\\n";
+    PrintTo(calls[i], os);
+  }
+  *os << '"';
+}
+
 const std::vector<Call>& Calls() { return Log(); }
 void Clear() { Log().clear(); }
-void Record(std::string name, std::vector<std::uint64_t> args) {
-  Log().push_back(Call{std::move(name), std::move(args)});
+void SetRecording(bool on) { recording = on; }
+void Record(std::string_view name, std::initializer_list<std::uint64_t> args) {
+  if (!recording) return;
+  Log().push_back(Call{std::string(name), args});
 }
 void SetGenListsAnswer(std::uint32_t name) { next_list_name = name; }
 std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }

@@ -14,6 +14,7 @@
 #include "models/Test.h"
 #include "models/Test2.h"
 #include "tests/support/gl_window.h"
+#include "tools/box_regions.h"
 
 namespace {
 
@@ -43,21 +44,15 @@ Rgb At(const Pixels& p, int column, int row) {
 // 3 bottom-right) of face f's region.
 Rgb Mark(int face, int quadrant) { return {40 * (face + 1), 50 * (quadrant + 1), 255}; }
 
-// Each face's region in texels of a 256 x 256 image: s from, s to, t from, t to.
-constexpr int kRegions[6][4] = {
-    {69, 124, 5, 61}, {62, 125, 64, 127}, {63, 127, 127, 194},
-    {64, 122, 196, 255}, {3, 64, 63, 129}, {126, 186, 60, 132},
-};
-
 // A 256 x 256 texture, grey except for the six regions, each painted in four
 // marked quadrants; row 0 is t = 0.
 GLuint RegionTexture(bool mipmaps) {
   std::vector<std::uint8_t> image(kSize * kSize * 4, 128);
   for (int face = 0; face < 6; ++face) {
-    const int* r = kRegions[face];
-    for (int row = r[2]; row < r[3]; ++row)
-      for (int col = r[0]; col < r[1]; ++col) {
-        const int quadrant = (col * 2 >= r[0] + r[1] ? 1 : 0) + (row * 2 >= r[2] + r[3] ? 2 : 0);
+    const BoxRegion& r = kBoxRegions[face];
+    for (int row = r.t0; row < r.t1; ++row)
+      for (int col = r.s0; col < r.s1; ++col) {
+        const int quadrant = (col * 2 >= r.s0 + r.s1 ? 1 : 0) + (row * 2 >= r.t0 + r.t1 ? 2 : 0);
         const Rgb c = Mark(face, quadrant);
         std::uint8_t* t = &image[(static_cast<std::size_t>(row) * kSize + col) * 4];
         t[0] = static_cast<std::uint8_t>(c[0]);

@@ -8,7 +8,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,12 +19,15 @@
 #include "models/Test.h"
 #include "models/Test2.h"
 #include "tests/glrecord/glrecord.h"
+#include "tools/box_regions.h"
+#include "tools/sphere_rule.h"
 
 namespace {
 
 using glrecord::Bits;
 using glrecord::Call;
-using Args = std::vector<std::uint64_t>;
+using Calls = std::vector<Call>;
+using sphere_rule::GridPoint;
 
 // Read before any test runs: the classes start with no display list.
 const std::int32_t kTestListAtStart = ::Test::display_list;
@@ -39,8 +45,14 @@ float AsFloat(std::uint64_t bits) {
 // A vertex as recorded: s t, nx ny nz, x y z, as bit patterns.
 using Vertex = std::array<std::uint32_t, 8>;
 
+Vertex BitsOf(const std::array<float, 8>& values) {
+  Vertex v;
+  for (std::size_t c = 0; c < v.size(); ++c) v[c] = U(values[c]);
+  return v;
+}
+
 // The vertices of a recorded Geometry stream that starts at calls[first].
-std::vector<Vertex> VerticesOf(const std::vector<Call>& calls, std::size_t first, std::size_t count) {
+std::vector<Vertex> VerticesOf(const Calls& calls, std::size_t first, std::size_t count) {
   std::vector<Vertex> out;
   for (std::size_t v = 0; v < count; ++v) {
     const Call& tc = calls.at(first + 3 * v);
@@ -61,112 +73,135 @@ std::vector<Vertex> VerticesOf(const std::vector<Call>& calls, std::size_t first
   return out;
 }
 
-// Checks the material calls at calls[1..5], after glBegin(GL_TRIANGLES) at calls[0].
-void ExpectMaterial(const std::vector<Call>& calls, const std::array<std::array<float, 4>, 4>& colours) {
-  ASSERT_GE(calls.size(), 6u);
-  EXPECT_EQ(calls[0].name, "glBegin");
-  EXPECT_EQ(calls[0].args, (Args{GL_TRIANGLES}));
-  EXPECT_EQ(calls[1].name, "glMaterialf");
-  EXPECT_EQ(calls[1].args, (Args{GL_FRONT, GL_SHININESS, F(128.0f)}));
+// The head of a Geometry stream: glBegin(GL_TRIANGLES), the shininess 128,
+// then the ambient, diffuse, specular and emission colours, all for the front.
+Calls MaterialHead(const std::array<std::array<float, 4>, 4>& colours) {
+  Calls head = {{"glBegin", {GL_TRIANGLES}}, {"glMaterialf", {GL_FRONT, GL_SHININESS, F(128.0f)}}};
   const GLenum params[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_EMISSION};
   for (int c = 0; c < 4; ++c) {
     const auto& rgba = colours[c];
-    EXPECT_EQ(calls[2 + c].name, "glMaterialfv");
-    EXPECT_EQ(calls[2 + c].args, (Args{GL_FRONT, params[c], F(rgba[0]), F(rgba[1]), F(rgba[2]), F(rgba[3])}))
-        << "colour " << c;
+    head.push_back({"glMaterialfv", {GL_FRONT, params[c], F(rgba[0]), F(rgba[1]), F(rgba[2]), F(rgba[3])}});
   }
+  return head;
 }
 
-// Resets both classes to "no list" and empties the log.
+Calls Slice(const Calls& calls, std::size_t from, std::size_t n) {
+  return Calls(calls.begin() + from, calls.begin() + from + n);
+}
+
+Calls Joined(Calls a, const Calls& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Empties the log and resets both classes to "no list".
 class ModelStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::Test::display_list = 1281;
-    Test2::display_list = 1281;
     glrecord::Clear();
     glrecord::SetGenListsAnswer(1);
+    ::Test::display_list = 1281;
+    Test2::display_list = 1281;
   }
-  const std::vector<Call>& calls() { return glrecord::Calls(); }
+  const Calls& calls() { return glrecord::Calls(); }
 };
 
 // ---- the box ------------------------------------------------------------
 
-struct BoxRow {
-  float s, t, nx, ny, nz, x, y, z;
+// The texture coordinate of a region edge n / 256, as the box sends it: the
+// float nearest the six-place decimal of n / 256, a half rounded up (every
+// n / 256 has at most eight places, so the decimal is exact).
+std::uint32_t EdgeBits(int n) {
+  const long millionths = std::lround(std::floor(n * 1e6 / 256.0 + 0.5));
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld.%06ld", millionths / 1000000, millionths % 1000000);
+  return U(std::strtof(text, nullptr));
+}
+
+// Each face in the order sent: its outward normal, its up direction seen from
+// outside, and the directions in which s and t grow across its region.
+struct FaceFrame {
+  int normal[3], up[3], s_toward[3], t_toward[3];
+};
+constexpr FaceFrame kFaces[6] = {
+    {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}},    // +Z
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}},    // +X
+    {{0, 0, -1}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}},  // -Z
+    {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, -1, 0}},   // -X
+    {{0, 1, 0}, {0, 0, -1}, {1, 0, 0}, {0, 0, 1}},    // +Y
+    {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}},    // -Y
 };
 
-// The box's 36 vertices, as tabulated for it.
-constexpr BoxRow kBoxTable[36] = {
-    {0.269531f, 0.019531f, 0, 0, 1, -20.125f, 19.875f, 20.125f},
-    {0.269531f, 0.238281f, 0, 0, 1, -20.125f, -19.875f, 20.125f},
-    {0.484375f, 0.019531f, 0, 0, 1, 20.125f, 19.875f, 20.125f},
-    {0.269531f, 0.238281f, 0, 0, 1, -20.125f, -19.875f, 20.125f},
-    {0.484375f, 0.238281f, 0, 0, 1, 20.125f, -19.875f, 20.125f},
-    {0.484375f, 0.019531f, 0, 0, 1, 20.125f, 19.875f, 20.125f},
-    {0.488281f, 0.250000f, 1, 0, 0, 20.125f, 19.875f, 20.125f},
-    {0.488281f, 0.496094f, 1, 0, 0, 20.125f, -19.875f, 20.125f},
-    {0.242188f, 0.250000f, 1, 0, 0, 20.125f, 19.875f, -20.125f},
-    {0.488281f, 0.496094f, 1, 0, 0, 20.125f, -19.875f, 20.125f},
-    {0.242188f, 0.496094f, 1, 0, 0, 20.125f, -19.875f, -20.125f},
-    {0.242188f, 0.250000f, 1, 0, 0, 20.125f, 19.875f, -20.125f},
-    {0.246094f, 0.496094f, 0, 0, -1, 20.125f, 19.875f, -20.125f},
-    {0.246094f, 0.757813f, 0, 0, -1, 20.125f, -19.875f, -20.125f},
-    {0.496094f, 0.496094f, 0, 0, -1, -20.125f, 19.875f, -20.125f},
-    {0.246094f, 0.757813f, 0, 0, -1, 20.125f, -19.875f, -20.125f},
-    {0.496094f, 0.757813f, 0, 0, -1, -20.125f, -19.875f, -20.125f},
-    {0.496094f, 0.496094f, 0, 0, -1, -20.125f, 19.875f, -20.125f},
-    {0.250000f, 0.765625f, -1, 0, 0, -20.125f, 19.875f, -20.125f},
-    {0.250000f, 0.996094f, -1, 0, 0, -20.125f, -19.875f, -20.125f},
-    {0.476563f, 0.765625f, -1, 0, 0, -20.125f, 19.875f, 20.125f},
-    {0.250000f, 0.996094f, -1, 0, 0, -20.125f, -19.875f, -20.125f},
-    {0.476563f, 0.996094f, -1, 0, 0, -20.125f, -19.875f, 20.125f},
-    {0.476563f, 0.765625f, -1, 0, 0, -20.125f, 19.875f, 20.125f},
-    {0.011719f, 0.246094f, 0, 1, 0, -20.125f, 19.875f, -20.125f},
-    {0.011719f, 0.503906f, 0, 1, 0, -20.125f, 19.875f, 20.125f},
-    {0.250000f, 0.246094f, 0, 1, 0, 20.125f, 19.875f, -20.125f},
-    {0.011719f, 0.503906f, 0, 1, 0, -20.125f, 19.875f, 20.125f},
-    {0.250000f, 0.503906f, 0, 1, 0, 20.125f, 19.875f, 20.125f},
-    {0.250000f, 0.246094f, 0, 1, 0, 20.125f, 19.875f, -20.125f},
-    {0.492188f, 0.515625f, 0, -1, 0, -20.125f, -19.875f, 20.125f},
-    {0.492188f, 0.234375f, 0, -1, 0, -20.125f, -19.875f, -20.125f},
-    {0.726563f, 0.515625f, 0, -1, 0, 20.125f, -19.875f, 20.125f},
-    {0.492188f, 0.234375f, 0, -1, 0, -20.125f, -19.875f, -20.125f},
-    {0.726563f, 0.234375f, 0, -1, 0, 20.125f, -19.875f, -20.125f},
-    {0.726563f, 0.515625f, 0, -1, 0, 20.125f, -19.875f, 20.125f},
-};
+// The corners of a face's two triangles, seen from outside with its up
+// direction: (right?, up?) for top-left, bottom-left, top-right, then
+// bottom-left, bottom-right, top-right.
+constexpr bool kSplit[6][2] = {{false, true}, {false, false}, {true, true},
+                               {false, false}, {true, false}, {true, true}};
 
-// Each face's texture region in steps of 1/256: s from, s to, t from, t to.
-constexpr int kBoxRegions[6][4] = {
-    {69, 124, 5, 61}, {62, 125, 64, 127}, {63, 127, 127, 194},
-    {64, 122, 196, 255}, {3, 64, 63, 129}, {126, 186, 60, 132},
-};
+double Dot(const float p[3], const int d[3]) { return p[0] * d[0] + p[1] * d[1] + p[2] * d[2]; }
 
-TEST_F(ModelStream, BoxGeometrySendsTheTabledStream) {
-  ::Test::Geometry();
-  ASSERT_EQ(calls().size(), 115u);
-  ExpectMaterial(calls(), {{{0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}}});
-  const auto vertices = VerticesOf(calls(), 6, 36);
-  ASSERT_EQ(vertices.size(), 36u);
-  for (int v = 0; v < 36; ++v) {
-    const BoxRow& r = kBoxTable[v];
-    const float want[8] = {r.s, r.t, r.nx, r.ny, r.nz, r.x, r.y, r.z};
-    for (int c = 0; c < 8; ++c)
-      EXPECT_EQ(vertices[v][c], Bits(want[c])) << "vertex " << v << " value " << c;
+class BoxStream : public ModelStream {
+ protected:
+  void SetUp() override {
+    ModelStream::SetUp();
+    ::Test::Geometry();
+    vertices = VerticesOf(calls(), 6, 36);
+    ASSERT_EQ(vertices.size(), 36u);
   }
-  EXPECT_EQ(calls()[114].name, "glEnd");
-  EXPECT_TRUE(calls()[114].args.empty());
+  std::vector<Vertex> vertices;
+};
+
+TEST_F(BoxStream, MaterialThirtySixVerticesAndEnd) {
+  ASSERT_EQ(calls().size(), 115u);
+  EXPECT_EQ(Slice(calls(), 0, 6), MaterialHead({{{0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}}}));
+  EXPECT_EQ(calls()[114], (Call{"glEnd", {}}));
+
+  // The first vertex, the first of the mirrored +X face, and the last.
+  const std::pair<int, std::array<float, 8>> rows[] = {
+      {0, {0.269531f, 0.019531f, 0, 0, 1, -20.125f, 19.875f, 20.125f}},
+      {8, {0.242188f, 0.250000f, 1, 0, 0, 20.125f, 19.875f, -20.125f}},
+      {35, {0.726563f, 0.515625f, 0, -1, 0, 20.125f, -19.875f, 20.125f}},
+  };
+  for (const auto& [n, want] : rows) EXPECT_EQ(vertices[n], BitsOf(want)) << "vertex " << n;
 
   // Six-place decimals, not the grid fractions they lie next to: 0.269531 is not 69/256.
   EXPECT_NE(vertices[0][0], Bits(69.0f / 256.0f));
 }
 
-TEST_F(ModelStream, BoxIsTightOutwardAndOnItsTextureGrid) {
-  ::Test::Geometry();
-  const auto vertices = VerticesOf(calls(), 6, 36);
-  ASSERT_EQ(vertices.size(), 36u);
-  std::set<std::array<std::uint32_t, 3>> corners;
-  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+TEST_F(BoxStream, EachFaceHasItsNormalCornersWindingAndRegion) {
+  const float min[3] = {::Test::MIN_X, ::Test::MIN_Y, ::Test::MIN_Z};
+  const float max[3] = {::Test::MAX_X, ::Test::MAX_Y, ::Test::MAX_Z};
   for (int face = 0; face < 6; ++face) {
+    const FaceFrame& f = kFaces[face];
+    const BoxRegion& region = kBoxRegions[face];
+    SCOPED_TRACE(region.face);
+    // Right, seen from outside: up x normal.
+    const int right[3] = {f.up[1] * f.normal[2] - f.up[2] * f.normal[1],
+                          f.up[2] * f.normal[0] - f.up[0] * f.normal[2],
+                          f.up[0] * f.normal[1] - f.up[1] * f.normal[0]};
+    for (int j = 0; j < 6; ++j) {
+      SCOPED_TRACE(j);
+      const Vertex& v = vertices[face * 6 + j];
+      // The outward normal, its zeros positive.
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(v[2 + c], U(static_cast<float>(f.normal[c]))) << "normal " << c;
+      // A corner of the bounds, on the face's side, at its place in the split.
+      float p[3];
+      for (int c = 0; c < 3; ++c) {
+        p[c] = AsFloat(v[5 + c]);
+        EXPECT_TRUE(p[c] == min[c] || p[c] == max[c]) << "coordinate " << c << " is " << p[c];
+      }
+      EXPECT_GT(Dot(p, f.normal), 0.0);
+      EXPECT_EQ(Dot(p, right) > 0, kSplit[j][0]) << "left or right";
+      EXPECT_EQ(Dot(p, f.up) > 0, kSplit[j][1]) << "top or bottom";
+      // s and t: the region's edges, the far ones on the side that s and t grow toward.
+      const int s_edge = Dot(p, f.s_toward) > 0 ? region.s1 : region.s0;
+      const int t_edge = Dot(p, f.t_toward) > 0 ? region.t1 : region.t0;
+      EXPECT_EQ(v[0], EdgeBits(s_edge)) << "s " << AsFloat(v[0]) << ", edge " << s_edge << "/256";
+      EXPECT_EQ(v[1], EdgeBits(t_edge)) << "t " << AsFloat(v[1]) << ", edge " << t_edge << "/256";
+      EXPECT_LT(std::fabs(AsFloat(v[0]) - s_edge / 256.0), 1e-6);
+      EXPECT_LT(std::fabs(AsFloat(v[1]) - t_edge / 256.0), 1e-6);
+    }
+    // Counter-clockwise seen from outside: each triangle's winding agrees with the normal.
     for (int tri = 0; tri < 2; ++tri) {
       float p[3][3];
       for (int j = 0; j < 3; ++j)
@@ -174,37 +209,22 @@ TEST_F(ModelStream, BoxIsTightOutwardAndOnItsTextureGrid) {
       const float a[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
       const float b[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
       const float cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-      const Vertex& first = vertices[face * 6 + tri * 3];
-      const float n[3] = {AsFloat(first[2]), AsFloat(first[3]), AsFloat(first[4])};
-      // Counter-clockwise seen from outside: the winding agrees with the outward normal.
-      EXPECT_GT(cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2], 0.0f) << "face " << face << " triangle " << tri;
-      EXPECT_GT(p[0][0] * n[0] + p[0][1] * n[1] + p[0][2] * n[2], 0.0f) << "normal of face " << face << " points inward";
+      EXPECT_GT(Dot(cross, f.normal), 0.0) << "triangle " << tri;
     }
-    for (int j = 0; j < 6; ++j) {
-      const Vertex& v = vertices[face * 6 + j];
-      EXPECT_EQ(std::vector<std::uint32_t>(v.begin() + 2, v.begin() + 5),
-                std::vector<std::uint32_t>(vertices[face * 6].begin() + 2, vertices[face * 6].begin() + 5))
-          << "one normal per face";
-      for (int c = 2; c < 5; ++c) {
-        if (AsFloat(v[c]) == 0.0f) {
-          EXPECT_EQ(v[c], 0u) << "normal zeros are +0, face " << face;
-        }
-      }
-      corners.insert({v[5], v[6], v[7]});
-      for (int c = 0; c < 3; ++c) {
-        lo[c] = std::min(lo[c], AsFloat(v[5 + c]));
-        hi[c] = std::max(hi[c], AsFloat(v[5 + c]));
-      }
-      // s and t lie within a millionth of the region's edges on the 1/256 grid.
-      const float s = AsFloat(v[0]), t = AsFloat(v[1]);
-      const int* g = kBoxRegions[face];
-      const double ds = std::min(std::fabs(s - g[0] / 256.0), std::fabs(s - g[1] / 256.0));
-      const double dt = std::min(std::fabs(t - g[2] / 256.0), std::fabs(t - g[3] / 256.0));
-      EXPECT_LT(ds, 1e-6) << "face " << face << " vertex " << j;
-      EXPECT_LT(dt, 1e-6) << "face " << face << " vertex " << j;
-      EXPECT_GE(std::min(s, t), 0.011719f);
-      EXPECT_LE(std::max(s, t), 0.996094f);
+  }
+}
+
+TEST_F(BoxStream, SpansExactlyItsBoundsAndStaysInsideTheTexture) {
+  std::set<std::array<std::uint32_t, 3>> corners;
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  for (const Vertex& v : vertices) {
+    corners.insert({v[5], v[6], v[7]});
+    for (int c = 0; c < 3; ++c) {
+      lo[c] = std::min(lo[c], AsFloat(v[5 + c]));
+      hi[c] = std::max(hi[c], AsFloat(v[5 + c]));
     }
+    EXPECT_GE(std::min(AsFloat(v[0]), AsFloat(v[1])), 0.011719f);
+    EXPECT_LE(std::max(AsFloat(v[0]), AsFloat(v[1])), 0.996094f);
   }
   EXPECT_EQ(corners.size(), 8u);
   const float want_lo[3] = {::Test::MIN_X, ::Test::MIN_Y, ::Test::MIN_Z};
@@ -213,6 +233,7 @@ TEST_F(ModelStream, BoxIsTightOutwardAndOnItsTextureGrid) {
     EXPECT_EQ(lo[c], want_lo[c]);
     EXPECT_EQ(hi[c], want_hi[c]);
   }
+  // Not a cube: 39.75 high, 40.25 wide and deep.
   EXPECT_EQ(::Test::MAX_Y - ::Test::MIN_Y, 39.75f);
   EXPECT_EQ(::Test::SIZE_Y, 39.75f);
   EXPECT_EQ(::Test::SIZE_X, 40.25f);
@@ -221,89 +242,12 @@ TEST_F(ModelStream, BoxIsTightOutwardAndOnItsTextureGrid) {
 
 // ---- the sphere ---------------------------------------------------------
 
-// cos(30° n) in quarters, exactly: q/4, times sqrt(3) where `root`.
-struct Exact {
-  int q;
-  bool root;
-};
-Exact Cos30(int n) {
-  static const Exact table[12] = {{4, false}, {2, true}, {2, false}, {0, false}, {-2, false}, {-2, true},
-                                  {-4, false}, {-2, true}, {-2, false}, {0, false}, {2, false}, {2, true}};
-  return table[((n % 12) + 12) % 12];
-}
-Exact Sin30(int n) { return Cos30(n - 3); }
-Exact Mul(Exact a, Exact b) { return {a.q * b.q * (a.root && b.root ? 3 : 1) / 4, a.root != b.root}; }
-
-// The six-place floats of a unit component and of 39.75 times it.
-std::uint32_t NormalBits(Exact e) {
-  switch (e.q == 0 ? 0 : std::abs(e.q) * 2 + e.root) {
-    case 0: return 0;
-    case 2: return 0x3E800000;  // 0.25
-    case 3: return 0x3EDDB3E1;  // 0.433013
-    case 4: return 0x3F000000;  // 0.5
-    case 5: return 0x3F5DB3D0;  // 0.866025
-    case 6: return 0x3F400000;  // 0.75
-    case 8: return 0x3F800000;  // 1
-  }
-  ADD_FAILURE() << "no such component";
-  return 0;
-}
-std::uint32_t PositionBits(Exact e) {
-  switch (e.q == 0 ? 0 : std::abs(e.q) * 2 + e.root) {
-    case 0: return 0;
-    case 2: return U(9.9375f);
-    case 3: return 0x4189B2B3;  // 17.212255
-    case 4: return U(19.875f);
-    case 5: return 0x4209B2B3;  // 34.424510
-    case 6: return U(29.8125f);
-    case 8: return U(39.75f);
-  }
-  ADD_FAILURE() << "no such component";
-  return 0;
-}
-
 // The six-place floats of k/12 and of i/6.
 constexpr std::uint32_t kS[13] = {0x00000000, 0x3DAAAA7E, 0x3E2AAAC1, 0x3E800000, 0x3EAAAA9F,
                                   0x3ED55561, 0x3F000000, 0x3F155550, 0x3F2AAAB0, 0x3F400000,
                                   0x3F555550, 0x3F6AAAB0, 0x3F800000};
 constexpr std::uint32_t kT[7] = {0x00000000, 0x3E2AAAC1, 0x3EAAAA9F, 0x3F000000,
                                  0x3F2AAAB0, 0x3F555550, 0x3F800000};
-
-// The vertex of grid point (ring i, segment k), worked out exactly.
-Vertex Expected(int i, int k) {
-  const int phi = 3 - i;  // latitude in steps of 30°
-  const Exact d[3] = {Mul(Cos30(phi), Cos30(k)), Sin30(phi), Mul(Cos30(phi), Sin30(k))};
-  Vertex v{kS[k], kT[i]};
-  for (int c = 0; c < 3; ++c) {
-    // Only x at segment 9 of rings 1 to 5 is negative zero.
-    const bool negative = d[c].q < 0 || (d[c].q == 0 && c == 0 && k == 9 && i >= 1 && i <= 5);
-    v[2 + c] = NormalBits(d[c]) | (negative ? 0x80000000u : 0u);
-    v[5 + c] = PositionBits(d[c]) | (negative ? 0x80000000u : 0u);
-  }
-  return v;
-}
-
-struct GridPoint {
-  int i, k;
-  bool operator==(const GridPoint&) const = default;
-};
-
-// The order of the 360 points: caps south, north per segment, then the bands.
-std::vector<GridPoint> SphereOrder() {
-  std::vector<GridPoint> order;
-  for (int k = 0; k < 12; ++k)
-    order.insert(order.end(), {{6, k}, {5, k}, {5, k + 1}, {0, k}, {1, k + 1}, {1, k}});
-  for (int b = 0; b < 4; ++b) {
-    const int l = 5 - b, u = 4 - b;
-    for (int k = 0; k < 12; ++k) {
-      if ((k + b) % 2 == 0)
-        order.insert(order.end(), {{l, k}, {u, k}, {u, k + 1}, {l, k}, {u, k + 1}, {l, k + 1}});
-      else
-        order.insert(order.end(), {{l, k}, {u, k}, {l, k + 1}, {u, k}, {u, k + 1}, {l, k + 1}});
-    }
-  }
-  return order;
-}
 
 // The grid point whose s and t a recorded vertex carries.
 GridPoint PointOf(const Vertex& v) {
@@ -325,26 +269,51 @@ class SphereStream : public ModelStream {
 
 TEST_F(SphereStream, MaterialAndCallCount) {
   ASSERT_EQ(calls().size(), 1087u);
-  ExpectMaterial(calls(), {{{0.2f, 0.2f, 0.2f, 1}, {0.501961f, 0.501961f, 1, 1}, {1, 1, 1, 1}, {1, 1, 0, 1}}});
+  EXPECT_EQ(Slice(calls(), 0, 6),
+            MaterialHead({{{0.2f, 0.2f, 0.2f, 1}, {0.501961f, 0.501961f, 1, 1}, {1, 1, 1, 1}, {1, 1, 0, 1}}}));
   EXPECT_EQ(calls()[2].args[2], 0x3E4CCCCDu);                  // 0.2
   EXPECT_EQ(calls()[3].args[2], 0x3F008084u);                  // 0.501961, not 128/255
   EXPECT_EQ(calls()[3].args[3], 0x3F008084u);
-  EXPECT_EQ(calls()[1086].name, "glEnd");
+  EXPECT_EQ(calls()[1086], (Call{"glEnd", {}}));
 }
 
+// The rule worked out afresh, in double precision with six-place rounding:
+// the stream carries its 360 vertices bit for bit, in its order.
 TEST_F(SphereStream, EveryVertexFollowsTheGridRule) {
-  const auto order = SphereOrder();
+  const auto order = sphere_rule::Order();
+  ASSERT_EQ(order.size(), 360u);
   for (int n = 0; n < 360; ++n) {
     const GridPoint p = PointOf(vertices[n]);
     EXPECT_EQ(p, order[n]) << "vertex " << n << " is point (" << p.i << ", " << p.k << ")";
-    if (p.i > 6 || p.k > 12) continue;
-    EXPECT_EQ(vertices[n], Expected(p.i, p.k)) << "vertex " << n << " at (" << p.i << ", " << p.k << ")";
+    EXPECT_EQ(vertices[n], BitsOf(sphere_rule::StoredValues(order[n])))
+        << "vertex " << n << " at (" << order[n].i << ", " << order[n].k << ")";
   }
 }
 
-TEST_F(SphereStream, TabledRowsAndCounts) {
+// Only these magnitudes occur, each of them somewhere.
+TEST_F(SphereStream, OnlyTheSixPlaceValuesOccur) {
+  const std::set<std::uint32_t> normal = {0, 0x3E800000, 0x3EDDB3E1, 0x3F000000,  // 0, 0.25, 0.433013, 0.5
+                                          0x3F400000, 0x3F5DB3D0, 0x3F800000};    // 0.75, 0.866025, 1
+  const std::set<std::uint32_t> position = {0, U(9.9375f), 0x4189B2B3, U(19.875f),  // 17.212255
+                                            U(29.8125f), 0x4209B2B3, U(39.75f)};   // 34.424510
+  std::set<std::uint32_t> normals, positions, s, t;
+  for (const Vertex& v : vertices) {
+    s.insert(v[0]);
+    t.insert(v[1]);
+    for (int c = 0; c < 3; ++c) {
+      normals.insert(v[2 + c] & 0x7FFFFFFFu);
+      positions.insert(v[5 + c] & 0x7FFFFFFFu);
+    }
+  }
+  EXPECT_EQ(normals, normal);
+  EXPECT_EQ(positions, position);
+  EXPECT_EQ(s, std::set<std::uint32_t>(std::begin(kS), std::end(kS)));
+  EXPECT_EQ(t, std::set<std::uint32_t>(std::begin(kT), std::end(kT)));
+}
+
+TEST_F(SphereStream, FirstAndLastRowsAndTheTurnToTheBands) {
   // Vertices 0 to 5 and 359, value by value.
-  const std::pair<int, std::array<std::uint32_t, 8>> rows[] = {
+  const std::pair<int, Vertex> rows[] = {
       {0, {0, 0x3F800000, 0, 0xBF800000, 0, 0, U(-39.75f), 0}},
       {1, {0, 0x3F555550, 0x3F000000, 0xBF5DB3D0, 0, U(19.875f), 0xC209B2B3, 0}},
       {2, {0x3DAAAA7E, 0x3F555550, 0x3EDDB3E1, 0xBF5DB3D0, 0x3E800000, 0x4189B2B3, 0xC209B2B3, U(9.9375f)}},
@@ -353,7 +322,7 @@ TEST_F(SphereStream, TabledRowsAndCounts) {
       {5, {0, 0x3E2AAAC1, 0x3F000000, 0x3F5DB3D0, 0, U(19.875f), 0x4209B2B3, 0}},
       {359, {0x3F800000, 0x3EAAAA9F, 0x3F5DB3D0, 0x3F000000, 0, 0x4209B2B3, U(19.875f), 0}},
   };
-  for (const auto& [n, want] : rows) EXPECT_EQ(vertices[n], (Vertex{want})) << "vertex " << n;
+  for (const auto& [n, want] : rows) EXPECT_EQ(vertices[n], want) << "vertex " << n;
 
   // The turn from caps to bands and the first quads of bands 0 and 1.
   const std::pair<int, std::vector<GridPoint>> turns[] = {
@@ -365,7 +334,9 @@ TEST_F(SphereStream, TabledRowsAndCounts) {
   };
   for (const auto& [first, points] : turns)
     for (int j = 0; j < 6; ++j) EXPECT_EQ(PointOf(vertices[first + j]), points[j]) << "vertex " << first + j;
+}
 
+TEST_F(SphereStream, CountsBoundsAndNegativeZeros) {
   std::set<std::array<std::uint32_t, 3>> positions;
   std::set<Vertex> distinct;
   int negative_zeros = 0, negative_zero_vertices = 0;
@@ -376,6 +347,7 @@ TEST_F(SphereStream, TabledRowsAndCounts) {
     const int here = static_cast<int>(std::count(v.begin(), v.end(), 0x80000000u));
     negative_zeros += here;
     if (here) {
+      // Only x of the normal and of the position, at segment 9 of rings 1 to 5.
       negative_zero_vertices++;
       const GridPoint p = PointOf(v);
       EXPECT_EQ(p.k, 9);
@@ -399,15 +371,26 @@ TEST_F(SphereStream, TabledRowsAndCounts) {
     EXPECT_EQ(lo[c], want_lo[c]);
     EXPECT_EQ(hi[c], want_hi[c]);
   }
+}
 
-  // The seam repeats segment 0 bit for bit, with s = 1.
+// Segment 12 sends segment 0's normal and position bit for bit, z a positive
+// zero, with s = 1.
+TEST_F(SphereStream, TheSeamRepeatsSegmentZeroWithSOne) {
+  std::map<std::pair<int, int>, Vertex> by_point;
+  for (const Vertex& v : vertices) by_point[{PointOf(v).i, PointOf(v).k}] = v;
+  int seam = 0;
   for (const Vertex& v : vertices) {
-    if (v[0] != 0x3F800000u) continue;
-    const GridPoint p = PointOf(v);
-    Vertex seg0 = Expected(p.i, 0);
-    seg0[0] = 0x3F800000u;
-    EXPECT_EQ(v, seg0) << "seam at ring " << p.i;
+    if (PointOf(v).k != 12) continue;
+    ++seam;
+    const int ring = PointOf(v).i;
+    ASSERT_TRUE(by_point.count({ring, 0})) << "ring " << ring;
+    Vertex segment0 = by_point[{ring, 0}];
+    segment0[0] = 0x3F800000u;
+    EXPECT_EQ(v, segment0) << "seam at ring " << ring;
+    EXPECT_EQ(v[4], 0u);
+    EXPECT_EQ(v[7], 0u);
   }
+  EXPECT_GT(seam, 0);
 }
 
 TEST_F(SphereStream, EveryTriangleWindsCounterClockwiseFromOutside) {
@@ -438,7 +421,17 @@ struct Model<Test2> {
 };
 
 template <class M>
-class Frame : public ModelStream {};
+class Frame : public ModelStream {
+ protected:
+  // The stream of one M::Geometry, recorded apart.
+  static Calls GeometryStream() {
+    glrecord::Clear();
+    M::Geometry();
+    const Calls geometry = glrecord::Calls();
+    glrecord::Clear();
+    return geometry;
+  }
+};
 using Models = ::testing::Types<Test, Test2>;
 TYPED_TEST_SUITE(Frame, Models);
 
@@ -462,7 +455,7 @@ TYPED_TEST(Frame, RenderSendsItsEightStepsInBothBranches) {
   TypeParam m;
   m.x = 1.5f; m.y = -2.25f; m.z = -2000.0f;
   m.rot_x = 0.01f; m.rot_y = -370.5f; m.rot_z = 1e6f;
-  const std::vector<Call> head = {
+  const Calls head = {
       {"glPushMatrix", {}},
       {"glTranslatef", {F(1.5f), F(-2.25f), F(-2000.0f)}},
       {"glRotatef", {F(0.01f), F(1), F(0), F(0)}},
@@ -470,65 +463,43 @@ TYPED_TEST(Frame, RenderSendsItsEightStepsInBothBranches) {
       {"glRotatef", {F(1e6f), F(0), F(0), F(1)}},
       {"glBindTexture", {GL_TEXTURE_2D, 7}},
   };
-  auto expect_head = [&](const std::vector<Call>& got) {
-    ASSERT_GE(got.size(), head.size() + 1);
-    for (std::size_t j = 0; j < head.size(); ++j) {
-      EXPECT_EQ(got[j].name, head[j].name) << "step " << j + 1;
-      EXPECT_EQ(got[j].args, head[j].args) << "step " << j + 1;
-    }
-    EXPECT_EQ(got.back().name, "glPopMatrix");
-    EXPECT_TRUE(got.back().args.empty());
-  };
+  const Call pop = {"glPopMatrix", {}};
+  const Calls geometry = this->GeometryStream();
+  ASSERT_EQ(geometry.size(), Model<TypeParam>::kGeometryCalls);
 
   // No list: the geometry itself, between the bind and the pop.
   m.Render(7);
-  std::vector<Call> immediate = this->calls();
-  expect_head(immediate);
-  ASSERT_EQ(immediate.size(), 7 + Model<TypeParam>::kGeometryCalls);
-  glrecord::Clear();
-  TypeParam::Geometry();
-  const std::vector<Call> geometry = this->calls();
-  for (std::size_t j = 0; j < geometry.size(); ++j) {
-    EXPECT_EQ(immediate[6 + j].name, geometry[j].name) << "call " << 6 + j;
-    EXPECT_EQ(immediate[6 + j].args, geometry[j].args) << "call " << 6 + j;
-  }
+  EXPECT_EQ(this->calls(), Joined(Joined(head, geometry), {pop}));
 
   // A list: eight calls, the seventh calling it.
   TypeParam::display_list = 42;
   glrecord::Clear();
   m.Render(7);
-  const std::vector<Call> listed = this->calls();
-  expect_head(listed);
-  ASSERT_EQ(listed.size(), 8u);
-  EXPECT_EQ(listed[6].name, "glCallList");
-  EXPECT_EQ(listed[6].args, (Args{42}));
+  EXPECT_EQ(this->calls(), Joined(head, {{"glCallList", {42}}, pop}));
 
   // A fresh instance still translates by zero and rotates by zero.
   glrecord::Clear();
   TypeParam().Render(0);
-  ASSERT_EQ(this->calls().size(), 8u);
-  EXPECT_EQ(this->calls()[1].args, (Args{0, 0, 0}));
-  for (int r = 2; r <= 4; ++r) EXPECT_EQ(this->calls()[r].args[0], 0u);
-  EXPECT_EQ(this->calls()[5].args, (Args{GL_TEXTURE_2D, 0}));
+  const Calls fresh = {
+      {"glPushMatrix", {}},
+      {"glTranslatef", {0, 0, 0}},
+      {"glRotatef", {0, F(1), 0, 0}},
+      {"glRotatef", {0, 0, F(1), 0}},
+      {"glRotatef", {0, 0, 0, F(1)}},
+      {"glBindTexture", {GL_TEXTURE_2D, 0}},
+      {"glCallList", {42}},
+      pop,
+  };
+  EXPECT_EQ(this->calls(), fresh);
 }
 
 TYPED_TEST(Frame, CreateDisplayListCompilesTheGeometryOnce) {
+  const Calls geometry = this->GeometryStream();
   glrecord::SetGenListsAnswer(5);
   EXPECT_EQ(TypeParam::CreateDisplayList(), 1);
   EXPECT_EQ(TypeParam::display_list, 5);
-  const std::vector<Call> compiled = this->calls();
-  ASSERT_EQ(compiled.size(), 3 + Model<TypeParam>::kGeometryCalls);
-  EXPECT_EQ(compiled[0].name, "glGenLists");
-  EXPECT_EQ(compiled[0].args, (Args{1}));
-  EXPECT_EQ(compiled[1].name, "glNewList");
-  EXPECT_EQ(compiled[1].args, (Args{5, GL_COMPILE}));
-  EXPECT_EQ(compiled.back().name, "glEndList");
-  glrecord::Clear();
-  TypeParam::Geometry();
-  for (std::size_t j = 0; j < this->calls().size(); ++j) {
-    EXPECT_EQ(compiled[2 + j].name, this->calls()[j].name);
-    EXPECT_EQ(compiled[2 + j].args, this->calls()[j].args);
-  }
+  const Calls open = {{"glGenLists", {1}}, {"glNewList", {5, GL_COMPILE}}};
+  EXPECT_EQ(this->calls(), Joined(Joined(open, geometry), {{"glEndList", {}}}));
 }
 
 TYPED_TEST(Frame, CreateDisplayListRefusesNamesZeroAnd1281) {
@@ -538,8 +509,7 @@ TYPED_TEST(Frame, CreateDisplayListRefusesNamesZeroAnd1281) {
     glrecord::SetGenListsAnswer(answer);
     EXPECT_EQ(TypeParam::CreateDisplayList(), 0) << "answer " << answer;
     EXPECT_EQ(TypeParam::display_list, 1281) << "answer " << answer;
-    ASSERT_EQ(this->calls().size(), 1u) << "answer " << answer;
-    EXPECT_EQ(this->calls()[0].name, "glGenLists");
+    EXPECT_EQ(this->calls(), (Calls{{"glGenLists", {1}}})) << "answer " << answer;
     // Still no list: Render draws in immediate mode.
     glrecord::Clear();
     TypeParam().Render(3);
@@ -548,15 +518,8 @@ TYPED_TEST(Frame, CreateDisplayListRefusesNamesZeroAnd1281) {
 }
 
 TYPED_TEST(Frame, TwoGeometryCallsSendIdenticalStreams) {
-  TypeParam::Geometry();
-  const std::vector<Call> first = this->calls();
-  glrecord::Clear();
-  TypeParam::Geometry();
-  ASSERT_EQ(this->calls().size(), first.size());
-  for (std::size_t j = 0; j < first.size(); ++j) {
-    EXPECT_EQ(this->calls()[j].name, first[j].name) << "call " << j;
-    EXPECT_EQ(this->calls()[j].args, first[j].args) << "call " << j;
-  }
+  const Calls first = this->GeometryStream();
+  EXPECT_EQ(this->GeometryStream(), first);
 }
 
 TEST_F(ModelStream, EachClassKeepsItsOwnList) {
@@ -570,7 +533,7 @@ TEST_F(ModelStream, EachClassKeepsItsOwnList) {
   glrecord::Clear();
   ::Test().Render(1);
   ASSERT_EQ(calls().size(), 8u);
-  EXPECT_EQ(calls()[6].args, (Args{9}));
+  EXPECT_EQ(calls()[6], (Call{"glCallList", {9}}));
 }
 
 }  // namespace

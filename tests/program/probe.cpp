@@ -20,6 +20,7 @@
 #include "platform/display_internal.h"
 #include "platform/platform.h"
 #include "platform/program_internal.h"
+#include "tests/support/stats.h"
 
 namespace {
 
@@ -28,29 +29,14 @@ std::vector<Clock::time_point> presented;
 
 void Report() {
   const std::size_t n = presented.size();
-  double mean = 0, sd = 0, lo = 0, hi = 0, total = 0, p99 = 0;
   std::vector<double> gaps;
-  if (n >= 2) {
-    for (std::size_t i = 1; i < n; ++i)
-      gaps.push_back(std::chrono::duration<double, std::milli>(presented[i] - presented[i - 1]).count());
-    lo = hi = gaps[0];
-    for (double g : gaps) {
-      mean += g;
-      lo = std::min(lo, g);
-      hi = std::max(hi, g);
-    }
-    total = mean;
-    mean /= gaps.size();
-    for (double g : gaps) sd += (g - mean) * (g - mean);
-    sd = std::sqrt(sd / gaps.size());
-    std::vector<double> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
-    p99 = sorted[sorted.size() * 99 / 100];
-  }
+  for (std::size_t i = 1; i < n; ++i)
+    gaps.push_back(std::chrono::duration<double, std::milli>(presented[i] - presented[i - 1]).count());
+  const stats::Summary s = stats::Summarise(gaps);
   std::size_t off = 0;  // intervals away from the 16 / 17 ms that a 60 Hz grid of whole ms gives
   for (double g : gaps) off += (g < 15.0 || g > 18.5);
   std::printf("frames %zu ms %.1f mean %.3f sd %.3f min %.3f max %.3f p99 %.3f off_grid %zu\n", n,
-              total, mean, sd, lo, hi, p99, off);
+              s.sum, s.mean, s.sd, s.min, s.max, s.p99, off);
   std::printf("ended display_open %d\n", platform::CurrentGraphics().window ? 1 : 0);
   std::fflush(stdout);
 }

@@ -8,7 +8,7 @@
 #include "platform/program_internal.h"
 #include "scene/cubefield2.h"
 #include "tests/glrecord/glrecord.h"
-#include "tests/scene/platform_standins.h"
+#include "tests/standins/standins.h"
 
 namespace {
 
@@ -22,30 +22,25 @@ void ReportState() {
                calls.empty() ? "-" : calls.back().name.c_str());
 }
 
+// The module body, with the texture file `name` failing to load.
+void StartWithout(const char* name) {
+  standins::Reset();
+  standins::RecordTo(glrecord::Record);
+  standins::FailToLoad(name);
+  platform::AtEnd(ReportState);
+  cubefield2();
+}
+
 TEST(SceneFatalDeathTest, MissingSphereTextureEndsStartUpAfterTheFieldAndTheBoxTexture) {
-  EXPECT_EXIT(
-      {
-        standins::Reset();
-        standins::FailToLoad("texture2.png");
-        platform::AtEnd(ReportState);
-        cubefield2();
-      },
-      ::testing::ExitedWithCode(1),
-      "Attempt to access field or method of Null object\n"
-      "(.|\n)*boxes 814, tid1 7, tid2 0, key polls 0, last GLTexFromPixmap\n");
+  EXPECT_EXIT(StartWithout("texture2.png"), ::testing::ExitedWithCode(1),
+              "Attempt to access field or method of Null object\n"
+              "(.|\n)*boxes 814, tid1 7, tid2 0, key polls 0, last GLTexFromPixmap\n");
 }
 
 TEST(SceneFatalDeathTest, MissingBoxTextureEndsStartUpBeforeEitherTexture) {
-  EXPECT_EXIT(
-      {
-        standins::Reset();
-        standins::FailToLoad("texture.png");
-        platform::AtEnd(ReportState);
-        cubefield2();
-      },
-      ::testing::ExitedWithCode(1),
-      "Attempt to access field or method of Null object\n"
-      "(.|\n)*boxes 814, tid1 0, tid2 0, key polls 0, last GLTexFromPixmap\n");
+  EXPECT_EXIT(StartWithout("texture.png"), ::testing::ExitedWithCode(1),
+              "Attempt to access field or method of Null object\n"
+              "(.|\n)*boxes 814, tid1 0, tid2 0, key polls 0, last GLTexFromPixmap\n");
 }
 
 }  // namespace

@@ -6,22 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <ostream>
 #include <vector>
 
 #include "scene/cubefield2.h"
 #include "tests/glrecord/glrecord.h"
-#include "tests/scene/platform_standins.h"
+#include "tests/standins/standins.h"
 #include "tests/scene/program_standins.h"
-
-namespace glrecord {
-bool operator==(const Call& a, const Call& b) { return a.name == b.name && a.args == b.args; }
-void PrintTo(const Call& c, std::ostream* os) {
-  *os << c.name << "(" << std::hex;
-  for (std::size_t i = 0; i < c.args.size(); ++i) *os << (i ? ", 0x" : "0x") << c.args[i];
-  *os << std::dec << ")";
-}
-}  // namespace glrecord
 
 namespace {
 
@@ -106,6 +96,7 @@ class SceneTest : public ::testing::Test {
   // Everything but the two objects that the module body makes.
   void ResetState() {
     standins::Reset();
+    standins::RecordTo(glrecord::Record);
     glrecord::Clear();
     glrecord::SetGenListsAnswer(1);
     ::Test::display_list = 1281;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/box_regions.h"
+
 namespace {
 
 struct Image {
@@ -48,16 +50,6 @@ std::string Bytes(const std::string& path) {
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
-// The box's face regions in texels of the 256 x 256 image, ends exclusive.
-struct Region {
-  const char* face;
-  int s0, s1, t0, t1;
-};
-const Region kRegions[] = {
-    {"+Z", 69, 124, 5, 61},   {"+X", 62, 125, 64, 127},  {"-Z", 63, 127, 127, 194},
-    {"-X", 64, 122, 196, 255}, {"+Y", 3, 64, 63, 129},   {"-Y", 126, 186, 60, 132},
-};
-
 std::array<double, 3> Mean(const Image& image, int x0, int x1, int y0, int y1) {
   std::array<double, 3> sum{};
   for (int y = y0; y < y1; ++y)
@@ -82,8 +74,8 @@ TEST(BoxTexture, IsTheSizeTheRegionsAssume) {
 TEST(BoxTexture, EveryFaceHasItsOwnColour) {
   Image image = Read(CF_TEXTURE_PNG);
   ASSERT_EQ(image.width, 256);
-  for (const Region& a : kRegions)
-    for (const Region& b : kRegions) {
+  for (const BoxRegion& a : kBoxRegions)
+    for (const BoxRegion& b : kBoxRegions) {
       if (&a >= &b) continue;
       auto ma = Mean(image, a.s0, a.s1, a.t0, a.t1), mb = Mean(image, b.s0, b.s1, b.t0, b.t1);
       double distance = std::abs(ma[0] - mb[0]) + std::abs(ma[1] - mb[1]) + std::abs(ma[2] - mb[2]);
@@ -95,7 +87,7 @@ TEST(BoxTexture, EveryFaceHasItsOwnColour) {
 TEST(BoxTexture, NoPanelIsSymmetric) {
   Image image = Read(CF_TEXTURE_PNG);
   ASSERT_EQ(image.width, 256);
-  for (const Region& r : kRegions) {
+  for (const BoxRegion& r : kBoxRegions) {
     int w = r.s1 - r.s0, h = r.t1 - r.t0, across = 0, down = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
