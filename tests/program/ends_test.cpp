@@ -17,16 +17,7 @@
 namespace program {
 namespace {
 
-// Xorg with the dummy driver, offering 800x600 at 60 Hz on a 1024x768 desktop.
-class DummyXorg : public ::testing::Test {
- protected:
-  void SetUp() override {
-    server_ = XServer::Xorg();
-    display_ = server_->display();
-  }
-  std::unique_ptr<XServer> server_;
-  std::string display_;
-};
+using DummyXorg = XorgTest;
 
 // Escape held after frames have been drawn, or as soon as the window is up,
 // during the rate measurement, when the loop's first test sees it and the

@@ -1,7 +1,9 @@
 // The demo under a window manager (openbox on a dummy-driver Xorg whose desktop
 // is 1024x768): losing the focus iconifies it and brings the desktop mode back
 // while it runs on, regaining it sets 800x600 again, and a key held across the
-// switch is not taken as held.
+// switch is not taken as held. Without one, the test plays the window
+// manager's part itself, to send the window's state and the focus in the
+// order it chooses.
 #include <gtest/gtest.h>
 
 #include "tests/program/harness.h"
@@ -77,6 +79,82 @@ TEST_F(Focus, KeyHeldAcrossTheSwitchIsNotHeld) {
 
   std::optional<Exit> exit = demo_->EscapeAndWait(20s);
   EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo_->Report();
+  EXPECT_EQ(OutputMode(display_), kDesktopMode);
+}
+
+// The test marks the demo's window Iconic (GLFW gives the desktop mode back),
+// then gives it the focus and marks it Normal, in either order, as window
+// managers do. GLFW sets 800x600 again when the window is marked Normal, and
+// that is where the mode is judged: whichever comes first, the demo runs on.
+enum class Return { kFocusFirst, kStateFirst };
+void PrintTo(Return r, std::ostream* os) {
+  *os << (r == Return::kFocusFirst ? "focus first" : "state first");
+}
+
+class BackFromIconic : public XorgTest, public ::testing::WithParamInterface<Return> {
+ protected:
+  // The demo at 800x600, then marked Iconic; its window, or "" on failure.
+  std::string StartAndIconify(Demo& demo) {
+    if (!demo.WaitForMode(kProgramMode, 30s) || !demo.WaitForPicture(30s)) return "";
+    std::string window = demo.WaitForWindow();
+    if (window.empty() || RunCommand({XStateTool(), window, "iconic"}, display_).code != 0 ||
+        !WaitUntil([&] { return OutputMode(display_) == kDesktopMode; }, 20s))
+      return "";
+    return window;
+  }
+  bool GiveBack(const std::string& window, Return order) {
+    std::vector<std::string> steps = {XStateTool(), window, "focus", "normal"};
+    if (order == Return::kStateFirst) std::swap(steps[2], steps[3]);
+    return RunCommand(steps, display_).code == 0;
+  }
+};
+
+TEST_P(BackFromIconic, RunsOnAt800x600WhicheverComesFirst) {
+  Demo demo(display_);
+  const std::string window = StartAndIconify(demo);
+  ASSERT_FALSE(window.empty()) << demo.Report();
+  ASSERT_TRUE(GiveBack(window, GetParam()));
+  EXPECT_TRUE(WaitUntil([&] { return OutputMode(display_) == kProgramMode; }, 20s))
+      << "the mode stays " << OutputMode(display_);
+  // A refused mode would end it at the next frame's key test.
+  EXPECT_FALSE(WaitUntil([&] { return !demo.process().Running(); }, 1s)) << demo.Report();
+  std::optional<Exit> exit = demo.EscapeAndWait(20s);
+  EXPECT_TRUE(EndedWithCode(exit, 0)) << Describe(exit) << "\n" << demo.Report();
+  EXPECT_EQ(OutputMode(display_), kDesktopMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, BackFromIconic,
+                         ::testing::Values(Return::kFocusFirst, Return::kStateFirst),
+                         [](const auto& info) {
+                           return info.param == Return::kFocusFirst ? "FocusFirst" : "StateFirst";
+                         });
+
+// 800x600 really refused on return: a monitor without it, given the mode by
+// the test before the demo starts and losing it while the demo is iconic.
+class ModeGoneWhileAway : public BackFromIconic {
+ protected:
+  void SetUp() override {
+    server_ = XServer::Xorg(Monitor::kNo800x600);
+    display_ = server_->display();
+  }
+};
+
+TEST_F(ModeGoneWhileAway, EndsWithTheModeErrorOnReturn) {
+  const std::string output = "DUMMY0", mode = "800x600_added";
+  ASSERT_EQ(RunCommand({"xrandr", "--newmode", mode, "40.00", "800", "840", "968", "1056", "600",
+                        "601", "605", "628", "+hsync", "+vsync"},
+                       display_)
+                .code,
+            0);
+  ASSERT_EQ(RunCommand({"xrandr", "--addmode", output, mode}, display_).code, 0);
+  Demo demo(display_);
+  const std::string window = StartAndIconify(demo);
+  ASSERT_FALSE(window.empty()) << demo.Report();
+  ASSERT_EQ(RunCommand({"xrandr", "--delmode", output, mode}, display_).code, 0);
+  ASSERT_TRUE(GiveBack(window, Return::kStateFirst));
+  std::optional<Exit> exit = demo.process().Wait(20s);
+  EXPECT_TRUE(EndedWithCode(exit, 1)) << Describe(exit) << "\n" << demo.Report();
+  EXPECT_TRUE(HasLine(demo.process().Stderr(), kModeRefused)) << demo.Report();
   EXPECT_EQ(OutputMode(display_), kDesktopMode);
 }
 

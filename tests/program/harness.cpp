@@ -634,6 +634,11 @@ bool Desktop::WaitForActive(const std::string& window, Clock::duration timeout) 
       timeout, 20ms);
 }
 
+void XorgTest::SetUp() {
+  server_ = XServer::Xorg();
+  display_ = server_->display();
+}
+
 void DesktopTest::SetUp() {
   desktop_ = std::make_unique<Desktop>();
   display_ = desktop_->display();

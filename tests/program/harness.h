@@ -285,6 +285,15 @@ class Desktop {
   std::string other_window_;
 };
 
+// A test on a dummy-driver Xorg of its own (800x600 at 60 Hz offered on a
+// 1024x768 desktop), with no window manager.
+class XorgTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  std::unique_ptr<XServer> server_;
+  std::string display_;
+};
+
 // A test on a Desktop of its own, where StartDemo brings the demo up.
 class DesktopTest : public ::testing::Test {
  protected:
