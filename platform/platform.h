@@ -104,16 +104,19 @@ struct TPixmap {
 };
 
 // Read an image file; the reader is chosen by the file's contents. Gives
-// nothing (null) when the file cannot be opened or decoded, never crashes.
+// nothing (null) when the file is not a regular file (never waiting on a FIFO),
+// cannot be opened or decoded, claims more than its size can hold, or memory
+// runs out; never crashes.
 std::unique_ptr<TPixmap> LoadPixmap(const std::string& path);
 
 // Why the last LoadPixmap that gave nothing failed ("" after a success).
 const std::string& LastPixmapError();
 
 // Upload `pixmap` as a new 2D texture (with every mipmap level when `mipmap`
-// is non-zero) and return its name. A null pixmap ends with "Attempt to access
-// field or method of Null object"; no size accepted by OpenGL with "Unable to
-// calculate tex size". Restores the binding and GL_UNPACK_ROW_LENGTH.
+// is non-zero) and return its name. A null pixmap, or memory running out while
+// stretching or uploading, ends with "Attempt to access field or method of Null
+// object"; no size accepted by OpenGL with "Unable to calculate tex size".
+// Restores the binding and GL_UNPACK_ROW_LENGTH.
 int GLTexFromPixmap(const TPixmap* pixmap, int mipmap);
 inline int GLTexFromPixmap(const std::unique_ptr<TPixmap>& pixmap, int mipmap) {
   return GLTexFromPixmap(pixmap.get(), mipmap);

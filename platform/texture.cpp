@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -86,8 +88,44 @@ TexSize TexSizeFor(int width, int height, const std::function<bool(int, int)>& a
 
 }  // namespace platform
 
+namespace {
+
+constexpr char kNullObject[] = "Attempt to access field or method of Null object";
+
+// One level into the bound texture. OpenGL running out of memory for it is the
+// same failure as running out here.
+void TexImage(int lod, int width, int height, const std::uint8_t* pixels) {
+  glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  if (glGetError() == GL_OUT_OF_MEMORY) throw std::bad_alloc();
+}
+
+// Level 0 of `pixmap` at width x height, then (with `mipmap`) every smaller
+// level, each into the bound texture. Throws std::bad_alloc when memory runs out.
+void UploadLevels(const TPixmap& pixmap, int width, int height, int mipmap) {
+  std::vector<std::uint8_t> level;
+  const std::uint8_t* pixels = pixmap.pixels.data();
+  if (width != pixmap.width || height != pixmap.height) {
+    level = platform::Stretch(pixels, pixmap.width, pixmap.height, width, height);
+    pixels = level.data();
+  }
+  // The first row in memory is the image's top row: it lands at t = 0.
+  TexImage(0, width, height, pixels);
+  if (!mipmap) return;
+  for (int lod = 1; width > 1 || height > 1; ++lod) {
+    const int half_width = width > 1 ? width / 2 : 1;
+    const int half_height = height > 1 ? height / 2 : 1;
+    level = platform::Stretch(pixels, width, height, half_width, half_height);
+    pixels = level.data();
+    width = half_width;
+    height = half_height;
+    TexImage(lod, width, height, pixels);
+  }
+}
+
+}  // namespace
+
 int GLTexFromPixmap(const TPixmap* pixmap, int mipmap) {
-  if (!pixmap) RuntimeError("Attempt to access field or method of Null object", LastPixmapError());
+  if (!pixmap) RuntimeError(kNullObject, LastPixmapError());
 
   GLint old_binding = 0, old_row_length = 0, old_alignment = 4;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &old_binding);
@@ -99,30 +137,20 @@ int GLTexFromPixmap(const TPixmap* pixmap, int mipmap) {
 
   const platform::TexSize size =
       platform::TexSizeFor(pixmap->width, pixmap->height, platform::ProxyAccepts);
-  int width = size.width, height = size.height;
-  std::vector<std::uint8_t> level;
-  const std::uint8_t* pixels = pixmap->pixels.data();
-  if (width != pixmap->width || height != pixmap->height) {
-    level = platform::Stretch(pixels, pixmap->width, pixmap->height, width, height);
-    pixels = level.data();
-  }
-
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
-  // The first row in memory is the image's top row: it lands at t = 0.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  if (mipmap) {
-    for (int lod = 1; width > 1 || height > 1; ++lod) {
-      const int half_width = width > 1 ? width / 2 : 1;
-      const int half_height = height > 1 ? height / 2 : 1;
-      level = platform::Stretch(pixels, width, height, half_width, half_height);
-      pixels = level.data();
-      width = half_width;
-      height = half_height;
-      glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    }
+  bool out_of_memory = false;
+  try {
+    UploadLevels(*pixmap, size.width, size.height, mipmap);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
   }
+  if (out_of_memory)
+    RuntimeError(kNullObject, "out of memory making a " + std::to_string(size.width) + " x " +
+                                  std::to_string(size.height) + " texture from a " +
+                                  std::to_string(pixmap->width) + " x " + std::to_string(pixmap->height) +
+                                  " image");
 
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(old_binding));
   glPixelStorei(GL_UNPACK_ROW_LENGTH, old_row_length);

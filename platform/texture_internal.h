@@ -26,6 +26,7 @@ TexSize TexSizeFor(int width, int height, const std::function<bool(int, int)>& a
 // to_width x to_height by an area-weighted box filter: each texel, channel by
 // channel, is the mean of the source area it covers, rounded to nearest. Halving
 // gives the mean of each 2 x 2 (2 x 1, 1 x 2) block; equal sizes give a copy.
+// Not GLU's gluScaleImage: enlarging 3 x 5 to 4 x 8 it mixed channels (red 40 where the image has 10).
 std::vector<std::uint8_t> Stretch(const std::uint8_t* pixels, int width, int height, int to_width,
                                   int to_height);
 

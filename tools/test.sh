@@ -40,7 +40,7 @@ step() {
     tail -n 60 "$log/$name"
   fi
 }
-step fuzz bash tools/fuzz.sh 20000
+step fuzz bash tools/fuzz.sh 20000 -seed=1
 step asan bash tools/asan.sh
 
 echo "tests: $passed passed, $failed failed"

@@ -1,8 +1,8 @@
 // make_corpus OUTDIR: writes a corpus of bad and unusual image files for the
 // image loader into OUTDIR, with OUTDIR/manifest.txt naming each entry and
-// whether it decodes. Valid images come from libpng's write side; the damaged
-// ones are byte edits of those, with the CRC recomputed where only the content
-// of a chunk is meant to be wrong.
+// whether it decodes. The valid images are the tests' images of every colour
+// type and depth; the damaged ones are byte edits of valid ones, with the CRC
+// recomputed where only the content of a chunk is meant to be wrong.
 #include <png.h>
 #include <zlib.h>
 
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/corpus/ramp.h"
+#include "tests/support/png_file.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testpng::Bytes;
 namespace fs = std::filesystem;
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -27,65 +27,9 @@ namespace fs = std::filesystem;
   std::exit(1);
 }
 
-[[noreturn]] void PngError(png_structp, png_const_charp message) { Fail(std::string("libpng: ") + message); }
-void PngWarning(png_structp, png_const_charp message) { Fail(std::string("libpng warning: ") + message); }
-
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-void NoFlush(png_structp) {}
-
-// What one PNG is made of, as libpng's write side takes it.
-struct Image {
-  int width = 0;
-  int height = 0;
-  int bit_depth = 8;
-  int color_type = PNG_COLOR_TYPE_RGBA;
-  int interlace = PNG_INTERLACE_NONE;
-  std::vector<Bytes> rows = {};  // packed rows, as stored in the file (16-bit samples big-endian)
-  std::vector<png_color> palette = {};
-  Bytes trns = {};               // palette alphas
-  bool text = false;             // add one tEXt chunk before the image data
-};
-
-// Encode `image` as a PNG file. libpng errors end the program (no longjmp).
-Bytes Encode(const Image& image) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) Fail("cannot create the PNG writer");
-  png_set_write_fn(png, &out, AppendBytes, NoFlush);
-  png_set_IHDR(png, info, image.width, image.height, image.bit_depth, image.color_type,
-               image.interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!image.palette.empty())
-    png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
-  if (!image.trns.empty())
-    png_set_tRNS(png, info, image.trns.data(), static_cast<int>(image.trns.size()), nullptr);
-  png_text text{};
-  if (image.text) {
-    text.compression = PNG_TEXT_COMPRESSION_NONE;
-    text.key = const_cast<char*>("Comment");
-    text.text = const_cast<char*>("an ancillary chunk");
-    png_set_text(png, info, &text, 1);
-  }
-  std::vector<png_bytep> rows;
-  for (const Bytes& row : image.rows) rows.push_back(const_cast<png_bytep>(row.data()));
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-// Rows of 8-bit RGBA from a flat pixel array.
-std::vector<Bytes> RgbaRows(int width, int height, const Bytes& pixels) {
-  std::vector<Bytes> rows;
-  for (int y = 0; y < height; ++y)
-    rows.emplace_back(pixels.begin() + y * width * 4, pixels.begin() + (y + 1) * width * 4);
-  return rows;
-}
-
-using corpus::Ramp;
+using testpng::Encode;
+using testpng::Image;
+using testpng::Ramp;
 
 // ---- chunk-level edits ----------------------------------------------------
 
@@ -136,9 +80,7 @@ class Corpus {
   explicit Corpus(fs::path dir) : dir_(std::move(dir)) {}
 
   void File(const std::string& name, bool decodes, const std::string& what, const Bytes& bytes) {
-    std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) Fail("cannot write " + (dir_ / name).string());
+    if (!testpng::WriteFile((dir_ / name).string(), bytes)) Fail("cannot write " + (dir_ / name).string());
     entries_.push_back({name, decodes, what});
   }
   void Absent(const std::string& name, const std::string& what) {
@@ -167,43 +109,21 @@ class Corpus {
 };
 
 void MakeCorpus(Corpus& c) {
-  // Valid images, one per colour type and depth the loader must convert.
+  // Valid images of every colour type and depth the loader must convert.
+  for (const testpng::ColourCase& colour : testpng::ColourCases())
+    c.File(colour.name, true, "a valid image of one colour type and depth", Encode(colour.image));
+
+  // One RGBA pixel, the source of most damaged files.
   Image rgba1{.width = 1, .height = 1, .rows = {{0x12, 0x34, 0x56, 0x78}}};
   const Bytes one = Encode(rgba1);
   c.File("rgba-1x1.png", true, "8-bit RGBA, one pixel", one);
-
-  Image rgb{.width = 3, .height = 2, .color_type = PNG_COLOR_TYPE_RGB,
-            .rows = {{255, 0, 0, 0, 255, 0, 0, 0, 255}, {1, 2, 3, 250, 251, 252, 128, 129, 130}}};
-  c.File("rgb-3x2.png", true, "8-bit RGB, no alpha", Encode(rgb));
-
-  // 16-bit samples v * 257 so that scaling and stripping to 8 bits agree.
-  Image rgba16{.width = 2, .height = 1, .bit_depth = 16,
-               .rows = {{0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0xff, 0xff, 0xfe, 0xfe, 0x00, 0x00, 0x80, 0x80, 0x40, 0x40}}};
-  c.File("rgba16-2x1.png", true, "16-bit RGBA", Encode(rgba16));
-
-  const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}};
-  Image indexed{.width = 2, .height = 2, .color_type = PNG_COLOR_TYPE_PALETTE,
-                .rows = {{0, 1}, {2, 3}}, .palette = palette};
-  c.File("palette-2x2.png", true, "8-bit palette, no tRNS", Encode(indexed));
-  indexed.trns = {0x00, 0x80};  // entries 2 and 3 stay opaque
-  c.File("palette-trns-2x2.png", true, "8-bit palette, tRNS shorter than the palette", Encode(indexed));
-
-  Image grey_alpha{.width = 2, .height = 1, .color_type = PNG_COLOR_TYPE_GRAY_ALPHA, .rows = {{0x40, 0xc0, 0xee, 0x11}}};
-  c.File("gray-alpha-2x1.png", true, "8-bit grey with alpha", Encode(grey_alpha));
-
-  Image grey1{.width = 9, .height = 1, .bit_depth = 1, .color_type = PNG_COLOR_TYPE_GRAY,
-              .rows = {{0b10110010, 0b10000000}}};
-  c.File("gray1-9x1.png", true, "1-bit grey, a row across two bytes", Encode(grey1));
-
-  Image adam7{.width = 7, .height = 5, .interlace = PNG_INTERLACE_ADAM7, .rows = RgbaRows(7, 5, Ramp(7, 5))};
-  c.File("interlaced-7x5.png", true, "8-bit RGBA, Adam7 interlaced, all seven passes", Encode(adam7));
 
   Image with_text = rgba1;
   with_text.text = true;
   const Bytes text_png = Encode(with_text);
 
   // An image whose compressed data is long enough to cut in the middle.
-  const Bytes ramp = Encode(Image{.width = 7, .height = 5, .rows = RgbaRows(7, 5, Ramp(7, 5))});
+  const Bytes ramp = Encode(Image{.width = 7, .height = 5, .rows = testpng::Rows(Ramp(7, 5), 7, 4)});
   const std::size_t ramp_idat = FindChunk(ramp, "IDAT");
   const std::size_t ramp_iend = FindChunk(ramp, "IEND");
   c.File("ramp-7x5.png", true, "8-bit RGBA, the source of the truncated files", ramp);
@@ -256,6 +176,21 @@ void MakeCorpus(Corpus& c) {
   PutBe32(huge, ChunkData(ihdr) + 4, 100000);
   FixCrc(huge, ihdr);
   c.File("huge-100000x100000.png", false, "IHDR claiming 100000 x 100000, valid CRC", huge);
+
+  // Far below libpng's limits, yet 3.6 GB of pixels from the 13-odd bytes of image data of one pixel.
+  Bytes lie = one;
+  PutBe32(lie, ChunkData(ihdr), 30000);
+  PutBe32(lie, ChunkData(ihdr) + 4, 30000);
+  FixCrc(lie, ihdr);
+  c.File("lie-30000x30000.png", false, "IHDR claiming 30000 x 30000 over one pixel's image data, valid CRC", lie);
+
+  // The signature and IHDR, then an ancillary chunk that claims 1,934,772,034 bytes; 51 bytes in all.
+  Bytes bomb = Prefix(one, ChunkCrc(one, ihdr) + 4);
+  const std::size_t pcal = bomb.size();
+  bomb.resize(pcal + 8 + 10);
+  PutBe32(bomb, pcal, 1934772034);
+  std::memcpy(&bomb[pcal + 4], "pCAL", 4);
+  c.File("bomb-pcal.png", false, "a pCAL chunk claiming 1,934,772,034 bytes in a 51-byte file", bomb);
 
   Bytes zero = one;
   PutBe32(zero, ChunkData(ihdr), 0);

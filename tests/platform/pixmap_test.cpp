@@ -1,36 +1,29 @@
 // LoadPixmap on real PNG files written here with libpng's write side: every
-// colour type and depth to the right 8-bit RGBA, and files that cannot be
-// decoded to null with a reason naming the file.
+// colour type and depth to the right 8-bit RGBA, images far larger than a
+// texture needs, only regular files read (never a hang on a FIFO), and running
+// out of memory giving null with a reason. The damaged files are the corpus's.
 #include <gtest/gtest.h>
-#include <png.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/child_process.h"
+#include "tests/support/png_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
-
-// A PNG as written: packed rows in the file's own format.
-struct Png {
-  int width, height, bit_depth, color_type;
-  std::vector<Bytes> rows;
-  std::vector<png_color> palette = {};
-  Bytes trns = {};                 // palette alpha
-  const png_color_16* trns_color = nullptr;  // grey or RGB colour made transparent
-  int interlace = PNG_INTERLACE_NONE;
-};
+using testpng::Bytes;
 
 fs::path Dir() {
   static const fs::path dir = [] {
@@ -41,183 +34,152 @@ fs::path Dir() {
   return dir;
 }
 
-// Writes `png` to a file of that name in the test's folder.
-std::string Write(const std::string& name, const Png& png) {
+// Writes `image` to a file of that name in the test's folder.
+std::string Write(const std::string& name, const testpng::Image& image) {
   const std::string path = (Dir() / name).string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) ADD_FAILURE() << "cannot write " << path;
-  png_structp w = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(w);
-  if (setjmp(png_jmpbuf(w))) {
-    ADD_FAILURE() << "libpng could not write " << name;
-  } else {
-    png_init_io(w, f);
-    png_set_IHDR(w, info, png.width, png.height, png.bit_depth, png.color_type, png.interlace,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!png.palette.empty()) png_set_PLTE(w, info, png.palette.data(), int(png.palette.size()));
-    if (!png.trns.empty() || png.trns_color)
-      png_set_tRNS(w, info, png.trns.empty() ? nullptr : png.trns.data(), int(png.trns.size()),
-                   png.trns_color);
-    png_write_info(w, info);
-    std::vector<png_bytep> rows;
-    for (const Bytes& r : png.rows) rows.push_back(const_cast<png_bytep>(r.data()));
-    png_write_image(w, rows.data());
-    png_write_end(w, nullptr);
-  }
-  png_destroy_write_struct(&w, &info);
-  std::fclose(f);
+  EXPECT_TRUE(testpng::WriteFile(path, testpng::Encode(image))) << "cannot write " << path;
   return path;
 }
-
-std::string WriteBytes(const std::string& name, const Bytes& bytes) {
-  const std::string path = (Dir() / name).string();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return path;
-}
-
-Bytes ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes Grey(std::initializer_list<std::uint8_t> values) {
-  Bytes out;
-  for (std::uint8_t v : values) out.insert(out.end(), {v, v, v, 255});
-  return out;
-}
-
-// An RGBA image in which every pixel differs, as file rows and as expected pixels.
-Bytes Ramp(int width, int height) {
-  Bytes out;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      out.insert(out.end(), {std::uint8_t(20 * x + 3), std::uint8_t(25 * y + 1),
-                             std::uint8_t(x * y), std::uint8_t(255 - 9 * x - y)});
-  return out;
-}
-std::vector<Bytes> Rows(const Bytes& pixels, int width, int channels) {
-  std::vector<Bytes> rows;
-  const std::size_t n = std::size_t(width) * channels;
-  for (std::size_t at = 0; at < pixels.size(); at += n) rows.emplace_back(&pixels[at], &pixels[at] + n);
-  return rows;
-}
-Bytes DropAlpha(const Bytes& rgba) {
-  Bytes rgb;
-  for (std::size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i] + 3);
-  return rgb;
-}
-Bytes Opaque(Bytes rgba) {
-  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-  return rgba;
-}
-
-const png_color_16 kGreyKey = {0, 0, 0, 0, 0x40};
-const png_color_16 kRgbKey = {0, 1, 2, 3, 0};
-
-struct Case {
-  const char* name;
-  Png png;
-  Bytes want;  // RGBA, rows top to bottom
-};
 
 TEST(LoadPixmap, EveryColourTypeAndDepthTo8BitRgba) {
-  const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {200, 210, 220}};
-  const Case cases[] = {
-      {"rgba8.png", {3, 2, 8, PNG_COLOR_TYPE_RGBA, Rows(Ramp(3, 2), 3, 4)}, Ramp(3, 2)},
-      {"rgb8.png", {3, 2, 8, PNG_COLOR_TYPE_RGB, Rows(DropAlpha(Ramp(3, 2)), 3, 3)}, Opaque(Ramp(3, 2))},
-      {"rgb8-trns.png",
-       {2, 1, 8, PNG_COLOR_TYPE_RGB, {{1, 2, 3, 1, 2, 4}}, {}, {}, &kRgbKey},
-       {1, 2, 3, 0, 1, 2, 4, 255}},
-      {"rgb16.png",
-       {2, 1, 16, PNG_COLOR_TYPE_RGB, {{0x12, 0x12, 0xab, 0xab, 0xff, 0xff, 0x00, 0x00, 0x80, 0x80, 0x01, 0x01}}},
-       {0x12, 0xab, 0xff, 255, 0x00, 0x80, 0x01, 255}},
-      {"rgba16.png",
-       {1, 1, 16, PNG_COLOR_TYPE_RGBA, {{0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44}}},
-       {0x11, 0x22, 0x33, 0x44}},
-      {"palette8.png", {2, 2, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}, {2, 3}}, palette},
-       {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 200, 210, 220, 255}},
-      // tRNS shorter than the palette: the entries past it stay opaque.
-      {"palette8-trns.png", {2, 2, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1}, {2, 3}}, palette, {0x00, 0x80}},
-       {10, 20, 30, 0, 40, 50, 60, 0x80, 70, 80, 90, 255, 200, 210, 220, 255}},
-      {"palette2.png", {5, 1, 2, PNG_COLOR_TYPE_PALETTE, {{0b11100100, 0b11000000}}, palette},
-       {200, 210, 220, 255, 70, 80, 90, 255, 40, 50, 60, 255, 10, 20, 30, 255, 200, 210, 220, 255}},
-      {"grey1.png", {9, 1, 1, PNG_COLOR_TYPE_GRAY, {{0b10110010, 0b10000000}}},
-       Grey({255, 0, 255, 255, 0, 0, 255, 0, 255})},
-      {"grey2.png", {3, 1, 2, PNG_COLOR_TYPE_GRAY, {{0b00011011}}}, Grey({0, 85, 170})},
-      {"grey4.png", {3, 1, 4, PNG_COLOR_TYPE_GRAY, {{0x0f, 0x80}}}, Grey({0, 255, 136})},
-      {"grey8.png", {2, 2, 8, PNG_COLOR_TYPE_GRAY, {{0, 1}, {127, 255}}}, Grey({0, 1, 127, 255})},
-      {"grey8-trns.png", {2, 1, 8, PNG_COLOR_TYPE_GRAY, {{0x40, 0x41}}, {}, {}, &kGreyKey},
-       {0x40, 0x40, 0x40, 0, 0x41, 0x41, 0x41, 255}},
-      {"grey16.png", {2, 1, 16, PNG_COLOR_TYPE_GRAY, {{0x12, 0x12, 0xfe, 0xfe}}}, Grey({0x12, 0xfe})},
-      {"grey-alpha8.png", {2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{0x40, 0xc0, 0xee, 0x11}}},
-       {0x40, 0x40, 0x40, 0xc0, 0xee, 0xee, 0xee, 0x11}},
-      {"grey-alpha16.png", {1, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, {{0x70, 0x70, 0x0f, 0x0f}}},
-       {0x70, 0x70, 0x70, 0x0f}},
-      // Adam7 over 9 x 9: every one of the seven passes holds pixels.
-      {"adam7-rgba.png", {9, 9, 8, PNG_COLOR_TYPE_RGBA, Rows(Ramp(9, 9), 9, 4), {}, {}, nullptr,
-                          PNG_INTERLACE_ADAM7}, Ramp(9, 9)},
-      {"adam7-rgb.png", {9, 9, 8, PNG_COLOR_TYPE_RGB, Rows(DropAlpha(Ramp(9, 9)), 9, 3), {}, {}, nullptr,
-                         PNG_INTERLACE_ADAM7}, Opaque(Ramp(9, 9))},
-      {"adam7-grey4.png", {3, 3, 4, PNG_COLOR_TYPE_GRAY, {{0x12, 0x30}, {0x45, 0x60}, {0x78, 0x90}},
-                           {}, {}, nullptr, PNG_INTERLACE_ADAM7},
-       Grey({17, 34, 51, 68, 85, 102, 119, 136, 153})},
-  };
-  for (const Case& c : cases) {
+  for (const testpng::ColourCase& c : testpng::ColourCases()) {
     SCOPED_TRACE(c.name);
-    const std::unique_ptr<TPixmap> p = LoadPixmap(Write(c.name, c.png));
+    const std::unique_ptr<TPixmap> p = LoadPixmap(Write(c.name, c.image));
     ASSERT_NE(p, nullptr) << LastPixmapError();
     EXPECT_EQ(LastPixmapError(), "");
-    EXPECT_EQ(p->width, c.png.width);
-    EXPECT_EQ(p->height, c.png.height);
-    EXPECT_EQ(p->pixels, c.want);
+    EXPECT_EQ(p->width, c.image.width);
+    EXPECT_EQ(p->height, c.image.height);
+    EXPECT_EQ(p->pixels, c.rgba);
   }
 }
 
 TEST(LoadPixmap, ReaderIsChosenByContentsNotName) {
-  const std::string png = Write("ramp.png", {4, 3, 8, PNG_COLOR_TYPE_RGBA, Rows(Ramp(4, 3), 4, 4)});
+  const std::string png = Write("ramp.png", {4, 3, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                                             testpng::Rows(testpng::Ramp(4, 3), 4, 4)});
   const std::string renamed = (Dir() / "ramp.dat").string();
   fs::copy_file(png, renamed, fs::copy_options::overwrite_existing);
   const std::unique_ptr<TPixmap> p = LoadPixmap(renamed);
   ASSERT_NE(p, nullptr) << LastPixmapError();
-  EXPECT_EQ(p->pixels, Ramp(4, 3));
+  EXPECT_EQ(p->pixels, testpng::Ramp(4, 3));
 }
 
-TEST(LoadPixmap, UndecodableFilesGiveNullAndAReason) {
-  const Bytes good = ReadBytes(Write("good.png", {7, 5, 8, PNG_COLOR_TYPE_RGBA, Rows(Ramp(7, 5), 7, 4)}));
-  // The same file claiming 100000 x 100000 (40 GB of pixels), with a valid CRC.
-  // IHDR's length and type start at byte 8, its data at 16, its CRC at 29.
-  Bytes huge = good;
-  for (int at : {16, 20}) {
-    const std::uint8_t side[4] = {0x00, 0x01, 0x86, 0xa0};
-    std::copy(side, side + 4, huge.begin() + at);
-  }
-  const uLong crc = crc32(crc32(0, nullptr, 0), &huge[12], 4 + 13);
-  for (int i = 0; i < 4; ++i) huge[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
-  Bytes bad_signature = good;
-  bad_signature[1] = 'Q';
-  struct Failure {
+// A unix socket bound at `path`, left open for the test's life.
+bool BindSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+TEST(LoadPixmap, OnlyARegularFileIsReadAndNothingElseHolds) {
+  const fs::path dir = Dir() / "kinds";
+  fs::create_directories(dir);
+  const std::string fifo = (dir / "fifo.png").string(), unix_socket = (dir / "socket.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  ASSERT_TRUE(BindSocket(unix_socket)) << std::strerror(errno);
+  fs::create_symlink(fifo, dir / "to-fifo.png");
+
+  struct Case {
     std::string path;
-    std::string reason;  // what LastPixmapError says after the file's name
+    std::string reason;  // after the path and ": "
   };
-  const Failure failures[] = {
-      {(Dir() / "missing.png").string(), "cannot be opened (No such file or directory)"},
-      {Dir().string(), "cannot be opened (Is a directory)"},
-      {WriteBytes("empty.png", {}), "is empty"},
-      {WriteBytes("short.png", Bytes(good.begin(), good.begin() + 5)), "is not a PNG image"},
-      {WriteBytes("bad-signature.png", bad_signature), "is not a PNG image"},
-      {WriteBytes("truncated.png", Bytes(good.begin(), good.begin() + good.size() / 2)),
-       "cannot be decoded (file is truncated)"},
-      {WriteBytes("huge.png", huge),
-       "cannot be decoded (image of 100000 x 100000 is too large)"},
+  const Case cases[] = {
+      {fifo, "is not a regular file (a FIFO)"},  // no writer: an open that waits would never return
+      {(dir / "to-fifo.png").string(), "is not a regular file (a FIFO)"},
+      {dir.string(), "is not a regular file (a directory)"},
+      {"/dev/null", "is not a regular file (a character device)"},
+      {unix_socket, "is not a regular file (a socket)"},
   };
-  for (const Failure& f : failures) {
-    SCOPED_TRACE(f.path);
-    EXPECT_EQ(LoadPixmap(f.path), nullptr);
-    EXPECT_EQ(LastPixmapError(), f.path + ": " + f.reason);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    // In a child, so that a loader that blocks is killed and seen as a hang.
+    const testchild::Result got = testchild::Run(
+        [&] { return (LoadPixmap(c.path) ? "an image" : "null") + std::string(": ") + LastPixmapError(); },
+        256ull << 20, 20);
+    ASSERT_TRUE(got.finished) << "hung or died";
+    EXPECT_EQ(got.output, "null: " + c.path + ": " + c.reason);
   }
-  // A success clears the reason.
-  EXPECT_NE(LoadPixmap(Dir() / "good.png"), nullptr);
+
+  // A symlink to a regular file is read through, and the success clears the reason.
+  EXPECT_EQ(LoadPixmap(fifo), nullptr);
+  const std::string png = Write("linked.png", testpng::ColourCases().front().image);
+  fs::create_symlink(png, dir / "to-png.png");
+  const std::unique_ptr<TPixmap> p = LoadPixmap((dir / "to-png.png").string());
+  ASSERT_NE(p, nullptr) << LastPixmapError();
+  EXPECT_EQ(p->pixels, testpng::ColourCases().front().rgba);
   EXPECT_EQ(LastPixmapError(), "");
+}
+
+// A width x height image whose first row is the ramp and every other row zero:
+// its image data deflates close to deflate's limit (1027 : 1 at 8193 x 8193).
+struct Large {
+  int width, height, bit_depth, color_type, interlace;
+  int channels;
+};
+
+testpng::Image LargeImage(const Large& l) {
+  const std::size_t row_bytes = (std::size_t(l.width) * l.channels * l.bit_depth + 7) / 8;
+  const Bytes ramp = testpng::Ramp(int(row_bytes / 4 + 1), 1);
+  return {l.width, l.height, l.bit_depth, l.color_type, l.interlace,
+          {Bytes(ramp.begin(), ramp.begin() + row_bytes), Bytes(row_bytes, 0)}};
+}
+
+// The RGBA of `row` decoded as a one-row image of the same format.
+Bytes RowAlone(const Large& l, const Bytes& row) {
+  const std::unique_ptr<TPixmap> p =
+      LoadPixmap(Write("row.png", {l.width, 1, l.bit_depth, l.color_type, PNG_INTERLACE_NONE, {row}}));
+  return p ? p->pixels : Bytes();
+}
+
+std::string Describe(const Large& l) {
+  return std::to_string(l.width) + " x " + std::to_string(l.height) + ", " + std::to_string(l.bit_depth) +
+         "-bit, colour type " + std::to_string(l.color_type) + (l.interlace ? ", Adam7" : "");
+}
+
+// Larger than any texture OpenGL takes here, and each close to the ratio that
+// a lying header is measured by: all decode. 8193 x 8193 RGBA makes 268 MB of
+// pixels (this test takes about 6 s, most of it writing that file, and 270 MB).
+TEST(LoadPixmap, LargeValidImagesDecode) {
+  const Large cases[] = {
+      {8193, 8193, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, 4},
+      {4099, 4097, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, 4},
+      {8191, 4097, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, 1},
+      {2049, 2047, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, 3},
+  };
+  for (const Large& l : cases) {
+    SCOPED_TRACE(Describe(l));
+    const testpng::Image image = LargeImage(l);
+    const std::string path = Write("large.png", image);
+    const std::unique_ptr<TPixmap> p = LoadPixmap(path);
+    ASSERT_NE(p, nullptr) << LastPixmapError() << " (file of " << fs::file_size(path) << " bytes)";
+    ASSERT_EQ(p->width, l.width);
+    ASSERT_EQ(p->height, l.height);
+    ASSERT_EQ(p->pixels.size(), std::size_t(l.width) * l.height * 4);
+    // The first row as the same row alone decodes (the colour types are checked above), the rest black.
+    const Bytes first = RowAlone(l, image.rows[0]), black = RowAlone(l, image.rows[1]);
+    ASSERT_EQ(first.size(), std::size_t(l.width) * 4);
+    ASSERT_EQ(black.size(), first.size());
+    for (int y = 0; y < l.height; ++y) {
+      const Bytes& want = y == 0 ? first : black;
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), p->pixels.begin() + std::size_t(y) * want.size()))
+          << "row " << y;
+    }
+  }
+}
+
+TEST(LoadPixmap, RunningOutOfMemoryGivesNullAndAReason) {
+  // 4099 x 4097 needs 67 MB of pixels; the child may grow by 32 MB.
+  const std::string path =
+      Write("large.png", LargeImage({4099, 4097, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, 4}));
+  const testchild::Result got = testchild::Run(
+      [&] { return (LoadPixmap(path) ? "an image" : "null") + std::string(": ") + LastPixmapError(); },
+      32ull << 20);
+  ASSERT_TRUE(got.finished) << "hung or died";
+  EXPECT_EQ(got.output, "null: " + path + ": cannot be decoded (out of memory)");
+  // With room to spare the same file decodes.
+  EXPECT_NE(LoadPixmap(path), nullptr) << LastPixmapError();
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // GLTexFromPixmap against real Mesa: the power-of-two size, the halving while
 // the proxy refuses, every mipmap level, the top row at t = 0, the caller's
-// binding and unpack state left alone and no texture parameter set.
+// binding and unpack state left alone, no texture parameter set, and memory
+// running out ending with the null-object error.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/texture_internal.h"
+#include "tests/support/child_process.h"
 #include "tests/support/gl_window.h"
 
 namespace {
@@ -180,6 +184,35 @@ TEST_F(TextureTest, CallersStateIsLeftAsItWas) {
     EXPECT_EQ(wrap_t, GL_REPEAT);
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A side x side grey pixmap uploaded once the address space may grow by no more than `headroom`.
+void UploadSquare(int side, int mipmap, std::uint64_t headroom) {
+  const TPixmap p{side, side, Bytes(std::size_t(side) * side * 4, 0x80)};
+  if (!testchild::LimitAddressSpace(headroom)) std::exit(2);
+  GLTexFromPixmap(&p, mipmap);
+}
+
+// In a child capped a little above its size: the stretch to 8192 x 8192 needs
+// 256 MB of its own, and OpenGL's copy of a 4096 x 4096 level 0 (with no
+// mipmaps, so nothing is stretched) needs 64 MB.
+TEST_F(TextureTest, RunningOutOfMemoryIsTheNullObjectError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child gets a context of its own
+  struct Case {
+    int side;
+    int mipmap;
+    std::uint64_t headroom;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {4097, 1, 64ull << 20, "out of memory making a 8192 x 8192 texture from a 4097 x 4097 image"},
+      {4096, 0, 16ull << 20, "out of memory making a 4096 x 4096 texture from a 4096 x 4096 image"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    EXPECT_EXIT(UploadSquare(c.side, c.mipmap, c.headroom), testing::ExitedWithCode(1),
+        testing::Eq(std::string("Attempt to access field or method of Null object\n") + c.detail + "\n"));
+  }
 }
 
 }  // namespace
