@@ -69,7 +69,8 @@ struct Streams {
 // also ends a test's children.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
             const std::string& cwd, const Streams& streams,
-            const std::vector<std::pair<int, rlim_t>>& limits = {}, int fd3 = -1) {
+            const std::vector<std::pair<int, rlim_t>>& limits = {},
+            const std::vector<std::string>& extra_env = {}, int fd3 = -1) {
   // Everything the child needs is made here: between fork and exec only plain
   // system calls run.
   std::vector<char*> args;
@@ -79,6 +80,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display,
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_strings.push_back(*e);
   if (!display.empty()) env_strings.push_back("DISPLAY=" + display);
+  // Given first, so they win over the same names inherited.
+  env_strings.insert(env_strings.begin(), extra_env.begin(), extra_env.end());
   std::vector<char*> env;
   for (std::string& e : env_strings) env.push_back(e.data());
   env.push_back(nullptr);
@@ -201,7 +204,7 @@ void StartServer(std::vector<std::string> argv, const std::string& log, pid_t* p
   argv.insert(argv.begin() + 1, {"-displayfd", "3"});
   Streams streams;
   streams.files[1] = streams.files[2] = log;
-  *pid = Spawn(argv, "", "", streams, {}, fds[1]);
+  *pid = Spawn(argv, "", "", streams, {}, {}, fds[1]);
   close(fds[1]);
   std::string number;
   auto deadline = Clock::now() + 30s;
@@ -291,7 +294,7 @@ Process::Process(const std::vector<std::string>& argv, const std::string& displa
   streams.kinds = options.streams;
   streams.files[1] = dir_->path() + "/stdout";
   streams.files[2] = dir_->path() + "/stderr";
-  pid_ = Spawn(argv, display, options.cwd, streams, options.limits);
+  pid_ = Spawn(argv, display, options.cwd, streams, options.limits, options.env);
 }
 
 Process::~Process() {

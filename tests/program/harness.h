@@ -118,6 +118,8 @@ struct Options {
   std::array<Stream, 3> streams = {Stream::kDefault, Stream::kDefault, Stream::kDefault};
   // setrlimit(resource, {limit, limit}) in the child before exec, e.g. RLIMIT_AS.
   std::vector<std::pair<int, rlim_t>> limits = {};
+  // "NAME=VALUE" entries added to the environment the child inherits.
+  std::vector<std::string> env = {};
 };
 
 // A child process in its own process group, with DISPLAY set (unset when the
