@@ -513,9 +513,12 @@ std::vector<pid_t> ProcessesOf(const std::string& binary) {
   return found;
 }
 
+SilentXServer::Socket::~Socket() { close(fd); }
+
 SilentXServer::SilentXServer() {
-  socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socket_ < 0) throw std::runtime_error("socket failed");
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  socket_.reset(new Socket{fd});
   // Display N listens on TCP port 6000 + N; take the first free one above the
   // numbers the real servers of the tests pick.
   for (int number = 600; number < 1000; ++number) {
@@ -523,17 +526,14 @@ SilentXServer::SilentXServer() {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        listen(socket_, 8) == 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        listen(fd, 8) == 0) {
       display_ = "127.0.0.1:" + std::to_string(number);
       return;
     }
   }
-  close(socket_);
   throw std::runtime_error("no free port for a silent X server");
 }
-
-SilentXServer::~SilentXServer() { close(socket_); }
 
 // ---- the demo -------------------------------------------------------------------
 

@@ -184,12 +184,13 @@ std::vector<pid_t> ProcessesOf(const std::string& binary);
 class SilentXServer {
  public:
   SilentXServer();
-  ~SilentXServer();
-  SilentXServer(const SilentXServer&) = delete;
-  SilentXServer& operator=(const SilentXServer&) = delete;
   const std::string& display() const { return display_; }
  private:
-  int socket_ = -1;
+  struct Socket {
+    int fd;
+    ~Socket();
+  };
+  std::unique_ptr<Socket> socket_;
   std::string display_;
 };
 
