@@ -1,6 +1,8 @@
-// The program around its module body: the working directory, the end
-// handlers, EndProgram and the fatal run-time error. Every way out (EndProgram, RuntimeError, a return from main) runs each
-// handler once, including when a handler itself ends the program.
+// The program around its module body: the standard streams and the working
+// directory at start, the end signals, the end handlers, EndProgram and the
+// fatal run-time error. Every way out (EndProgram, RuntimeError, an end
+// signal, a return from main) runs each handler once, including when a
+// handler itself ends the program.
 #include "platform/program_internal.h"
 
 #include <fcntl.h>

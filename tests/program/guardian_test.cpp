@@ -8,10 +8,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "platform/x11_internal.h"
 #include "tests/program/harness.h"
@@ -19,28 +15,14 @@
 namespace program {
 namespace {
 
-namespace fs = std::filesystem;
-
 // The processes whose parent is this one and whose name is this program's,
 // zombies included: the guardian, once it has been handed to this process.
 std::vector<pid_t> OwnOrphans() {
+  const std::optional<ProcStat> self = ReadStat(getpid());
   std::vector<pid_t> found;
-  std::ifstream self("/proc/self/comm");
-  std::string own_name;
-  std::getline(self, own_name);
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t open = text.find('('), close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
-    std::string state;
-    pid_t parent = 0;
-    rest >> state >> parent;
-    if (parent == getpid() && text.substr(open + 1, close - open - 1) == own_name)
-      found.push_back(std::stoi(name));
+  for (pid_t pid : AllProcesses()) {
+    const std::optional<ProcStat> stat = ReadStat(pid);
+    if (self && stat && stat->parent == getpid() && stat->name == self->name) found.push_back(pid);
   }
   return found;
 }
@@ -86,8 +68,11 @@ TEST_P(Guardian, RestoresOnlyWhenTheProgramDidNotAndEndsSoonAfter) {
     EXPECT_TRUE(WaitUntil([&] { return waitpid(guardian, nullptr, WNOHANG) == guardian; }, 10s))
         << "the guardian outlives the program";
   }
-  if (end == ProgramEnd::kWithoutSaying) EXPECT_EQ(OutputMode(display_), kDesktopMode);
-  if (end == ProgramEnd::kSayingRestored) EXPECT_EQ(OutputMode(display_), kProgramMode);
+  if (end == ProgramEnd::kWithoutSaying) {
+    EXPECT_EQ(OutputMode(display_), kDesktopMode);
+  } else if (end == ProgramEnd::kSayingRestored) {
+    EXPECT_EQ(OutputMode(display_), kProgramMode);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Guardian, Guardian,

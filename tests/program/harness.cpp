@@ -392,25 +392,43 @@ bool Iconified(const std::string& display, const std::string& window) {
   return out.find("Iconic") != std::string::npos;
 }
 
-long CpuTicks(pid_t pid) {
+std::vector<pid_t> AllProcesses() {
+  std::vector<pid_t> pids;
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") == std::string::npos) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+std::optional<ProcStat> ReadStat(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Fields after the command name, which ends at the last ')': state is field 3,
-  // utime field 14, stime field 15.
-  std::size_t end = stat.rfind(')');
-  if (end == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(end + 2));
+  // The command name stands in parentheses and may hold any character, so the
+  // fields after it are counted from the last ')': state is field 3, the
+  // parent field 4, utime field 14, stime field 15.
+  const std::size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  ProcStat result;
+  result.name = stat.substr(open + 1, close - open - 1);
+  std::istringstream fields(stat.substr(close + 2));
   std::string field;
   long utime = -1, stime = -1;
-  for (int n = 3; fields >> field; ++n) {
-    if (n == 3 && field == "Z") return -1;
+  for (int n = 3; n <= 15 && fields >> field; ++n) {
+    if (n == 3) result.state = field[0];
+    if (n == 4) result.parent = std::stoi(field);
     if (n == 14) utime = std::stol(field);
-    if (n == 15) {
-      stime = std::stol(field);
-      break;
-    }
+    if (n == 15) stime = std::stol(field);
   }
-  return utime < 0 || stime < 0 ? -1 : utime + stime;
+  if (utime < 0 || stime < 0) return std::nullopt;
+  result.cpu_ticks = utime + stime;
+  return result;
+}
+
+long CpuTicks(pid_t pid) {
+  const std::optional<ProcStat> stat = ReadStat(pid);
+  return stat && stat->state != 'Z' ? stat->cpu_ticks : -1;
 }
 
 HeldKey::HeldKey(const std::string& display, const std::string& key)
@@ -504,11 +522,10 @@ std::string Installed::binary() const { return dir_.path() + "/cubefield2"; }
 std::vector<pid_t> ProcessesOf(const std::string& binary) {
   std::vector<pid_t> found;
   std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ignored)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+  for (pid_t pid : AllProcesses()) {
     // A zombie has no executable link any more.
-    if (fs::read_symlink(entry.path() / "exe", ignored) == binary) found.push_back(std::stoi(name));
+    if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored) == binary)
+      found.push_back(pid);
   }
   return found;
 }

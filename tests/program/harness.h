@@ -172,6 +172,19 @@ std::string WindowOf(const std::string& display, pid_t pid);
 // Whether the window manager holds `window` iconified (WM_STATE Iconic).
 bool Iconified(const std::string& display, const std::string& window);
 
+// Every process on the machine, by the numbered folders of /proc.
+std::vector<pid_t> AllProcesses();
+
+// What /proc/PID/stat says of a process (zombies included); nothing once it
+// has been reaped.
+struct ProcStat {
+  std::string name;    // its command name, as the kernel keeps it (15 characters at most)
+  char state = '?';    // 'R', 'S', ..., 'Z' for a zombie
+  pid_t parent = 0;
+  long cpu_ticks = 0;  // user plus system CPU time, in clock ticks
+};
+std::optional<ProcStat> ReadStat(pid_t pid);
+
 // User plus system CPU time of a live process, in clock ticks; -1 once it is gone.
 long CpuTicks(pid_t pid);
 
